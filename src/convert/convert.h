@@ -1,0 +1,58 @@
+// convert.h - the document parser's callbacks and the conversion helpers they share.
+#ifndef CONVERT_CONVERT_H
+#define CONVERT_CONVERT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filter/fields.h"
+#include "filter/xmlcbs.h"
+
+// Elements (start and end tags).
+void startElementHandler(void* context, const char* name, const char** attributes);
+void endElementHandler(void* context, const char* name);
+
+// Zones, fields and breaks.
+int16_t zoneNameFor(xmlCbs* context, const char* name, char** result);
+int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
+int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
+/// Ends the NoIndex zone that the top element's start tag began; a failure
+/// replaces status, success leaves it as it was.
+void emitNoIndexEnd(xmlCbs* context);
+int16_t emitFields(xmlCbs* context, FieldValue* first);
+
+// Markup tags and meta elements.
+int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag);
+int16_t attrFind(xmlCbs* context, const char** attributes, const char* name, const char** result);
+int16_t handleMeta(xmlCbs* context, const char** attributes);
+
+// Character data, CDATA sections, other markup, external entities.
+/// Converts one complete run of character data (the parser's runs are joined first).
+void charDataHandler(void* context, const char* text, int length);
+/// Registered with the parser: collects its pieces of character data into runs.
+void charDataReceive(void* context, const char* text, int length);
+/// Converts the run held back by charDataReceive, if any.
+void pendingTextFlush(xmlCbs* context);
+/// Releases the held-back run without converting it.
+void pendingTextDiscard(xmlCbs* context);
+void cdataStartHandler(void* context);
+void cdataEndHandler(void* context);
+void defaultHandler(void* context, const char* text, int length);
+int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* base,
+                          const char* systemId, const char* publicId);
+int16_t trimText(xmlCbs* context, const char* text, size_t length, char** result,
+                 size_t* resultLength);
+int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length);
+
+// Entity references inside CDATA sections.
+int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length, char** result,
+                       size_t* resultLength);
+int16_t entityLookup(xmlCbs* context, const char* name, char** result);
+int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result);
+
+// Debug log mirror.
+void logStartTag(xmlCbs* context, const char* name, const char** attributes);
+void logEndTag(xmlCbs* context, const char* name);
+void logText(xmlCbs* context, const char* text, int32_t length);
+
+#endif  // CONVERT_CONVERT_H

@@ -1,0 +1,121 @@
+// elements.cpp - start and end tags: what an element becomes under the rules.
+#include "convert/convert.h"
+#include "convert/names.h"
+#include "filter/messages.h"
+#include "filter/zone_stack.h"
+
+namespace {
+
+// The start tag's tokens after its breaks: zone begin, attributes, markup, meta.
+void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
+  context->lastEvent = kEventStartTag;
+  char* zoneName = nullptr;
+  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return;
+  context->status = emitToken(context, TOK_ZONE, reinterpret_cast<TstrWord>(zoneName), 0, 0,
+                              kZoneBegin);
+  if (context->status != kStatusOk) {
+    xmlCbsMemFree(context, zoneName);
+    return;
+  }
+  context->zoneStack->zoneBegun = true;
+  logStartTag(context, name, attributes);
+  for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+    context->status = emitZoneAttr(context, pair[0], pair[1]);
+    if (context->status != kStatusOk) return;
+  }
+  context->status = emitMarkupTag(context, name, attributes, false);
+  if (context->status != kStatusOk) return;
+  if (namesEqual(name, msg::kMetaElement) && attributes[0] != nullptr) {
+    context->status = handleMeta(context, attributes);
+  }
+}
+
+// The end tag's zone end, log line and markup, for an element whose zone began.
+void emitEndTag(xmlCbs* context, const char* name) {
+  context->lastEvent = kEventEndTag;
+  char* zoneName = nullptr;
+  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return;
+  const int16_t made =
+      emitToken(context, TOK_ZONE, reinterpret_cast<TstrWord>(zoneName), 0, 0, kZoneEnd);
+  if (made != kStatusOk) {
+    xmlCbsMemFree(context, zoneName);
+    context->status = made;
+    return;
+  }
+  logEndTag(context, name);
+  const int16_t markup = emitMarkupTag(context, name, nullptr, true);
+  if (markup != kStatusOk) context->status = markup;
+}
+
+}  // namespace
+
+void startElementHandler(void* userData, const char* name, const char** attributes) {
+  auto* context = static_cast<xmlCbs*>(userData);
+  if (context == nullptr) return;
+  if (name == nullptr || attributes == nullptr) {
+    context->status = kStatusBadArg;
+    return;
+  }
+  pendingTextFlush(context);
+  // Below an element that could not be pushed only the depth is counted, so
+  // that its end tag is still recognised.
+  if (context->lostDepth > 0) {
+    ++context->lostDepth;
+    return;
+  }
+  // Every start tag is pushed whatever the status, so every end tag pops its own element.
+  const int16_t pushed = zonePush(context, &context->zoneStack, name);
+  if (pushed != kStatusOk) {
+    context->status = pushed;
+    context->lostDepth = 1;
+    return;
+  }
+  if (context->status != kStatusOk || context->skipDepth != 0) return;
+  if (hasRule(context, &StyleRules::suppressRules, name)) {
+    context->skipDepth = context->zoneDepth;
+    return;
+  }
+  if (isIgnored(context, name)) return;
+  if (!ignoreAllOf(context) && emitBreaks(context, name, false) != kStatusOk) return;
+  emitStartTag(context, name, attributes);
+}
+
+void endElementHandler(void* userData, const char* name) {
+  auto* context = static_cast<xmlCbs*>(userData);
+  if (context == nullptr) return;
+  if (name == nullptr) {
+    context->status = kStatusBadArg;
+    return;
+  }
+  pendingTextFlush(context);
+  if (context->lostDepth > 0) {
+    --context->lostDepth;
+    return;
+  }
+  ZoneEntry* entry = context->zoneStack;
+  if (entry == nullptr) {
+    context->status = kStatusBadArg;
+    return;
+  }
+  // An element whose zone began gets its end, also after a failure, so that
+  // the zones the stream behind sees stay balanced; so does its NoIndex zone.
+  // The breaks of the end tag need a clean status.
+  const bool clean = context->status == kStatusOk;
+  if (entry->zoneBegun) emitEndTag(context, name);
+  if (entry->zoneBegun && clean && context->status == kStatusOk) {
+    emitBreaks(context, name, true);
+  } else if (entry->noIndexBegun) {
+    emitNoIndexEnd(context);
+  }
+  if (context->skipDepth != 0 && context->skipDepth == context->zoneDepth) context->skipDepth = 0;
+  const int16_t popped = zonePop(context, &context->zoneStack);
+  if (popped != kStatusOk) {
+    context->status = popped;
+    return;
+  }
+  if (context->zoneDepth <= 0 && context->fieldList != nullptr &&
+      context->status == kStatusOk) {
+    context->status = emitFields(context, context->fieldList);
+    context->status = fieldListFree(context, &context->fieldList);
+  }
+}

@@ -1,0 +1,101 @@
+// markup.cpp - tags rebuilt as markup text, and meta elements turned into a
+// nested element with text.
+#include <cstring>
+
+#include "convert/convert.h"
+#include "convert/names.h"
+#include "filter/messages.h"
+
+namespace {
+
+char* append(char* at, const char* text, size_t length) {
+  std::memcpy(at, text, length);
+  return at + length;
+}
+
+}  // namespace
+
+int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag) {
+  if (context == nullptr || name == nullptr) return kStatusBadArg;
+  const size_t nameLength = std::strlen(name);
+  size_t length = 0;
+  if (endTag) {
+    length = nameLength + 3;  // "</" name ">"
+  } else {
+    if (attributes == nullptr) return kStatusBadArg;
+    length = nameLength + 2;  // "<" name ">"
+    for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+      if (pair[1] == nullptr) return kStatusBadArg;
+      length += std::strlen(pair[0]) + std::strlen(pair[1]) + 4;  // ' ' name '="' value '"'
+    }
+  }
+  CountedBlock text(context, xmlCbsMalloc(context, length + 1));
+  if (!text) return kStatusNoMemory;
+  char* at = text.get();
+  if (endTag) {
+    at = append(at, "</", 2);
+    at = append(at, name, nameLength);
+  } else {
+    at = append(at, "<", 1);
+    at = append(at, name, nameLength);
+    for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+      at = append(at, " ", 1);
+      at = append(at, pair[0], std::strlen(pair[0]));
+      at = append(at, "=\"", 2);
+      at = append(at, pair[1], std::strlen(pair[1]));
+      at = append(at, "\"", 1);
+    }
+  }
+  at = append(at, ">", 1);
+  *at = '\0';
+  const int16_t made = emitToken(context, TOK_MARKUP, 0, reinterpret_cast<TstrWord>(text.get()),
+                                 static_cast<TstrWord>(length), 0);
+  if (made == kStatusOk) text.release();
+  return made;
+}
+
+int16_t attrFind(xmlCbs* context, const char** attributes, const char* name, const char** result) {
+  if (context == nullptr || attributes == nullptr || name == nullptr || result == nullptr) {
+    return kStatusBadArg;
+  }
+  *result = nullptr;
+  for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+    if (namesEqual(pair[0], name)) {
+      if (pair[1] == nullptr) return kStatusBadArg;
+      *result = pair[1];
+      return kStatusOk;
+    }
+  }
+  return kStatusBadArg;
+}
+
+int16_t handleMeta(xmlCbs* context, const char** attributes) {
+  if (context == nullptr || attributes == nullptr) return kStatusBadArg;
+  const char* name = nullptr;
+  if (attrFind(context, attributes, msg::kMetaName.data(), &name) != kStatusOk || name[0] == '\0') {
+    return kStatusOk;
+  }
+  if (hasRule(context, &StyleRules::suppressRules, name)) {
+    context->skipDepth = context->zoneDepth;
+    return kStatusOk;
+  }
+  const char* content = nullptr;
+  if (attrFind(context, attributes, msg::kMetaContent.data(), &content) != kStatusOk) {
+    attrFind(context, attributes, msg::kMetaValue.data(), &content);
+  }
+  static const char* const kNoAttributes[] = {nullptr};
+  startElementHandler(context, name, const_cast<const char**>(kNoAttributes));
+  bool failed = context->status != kStatusOk;
+  if (!failed && content != nullptr) {
+    const int32_t lastEvent = context->lastEvent;
+    context->metaName = name;
+    charDataHandler(context, content, static_cast<int>(std::strlen(content)));
+    context->metaName = nullptr;
+    failed = context->status != kStatusOk;
+    if (!failed) context->lastEvent = lastEvent;
+  }
+  // The nested element is closed in every case, so the stack stays balanced.
+  endElementHandler(context, name);
+  if (failed || context->status != kStatusOk) return kStatusBadArg;
+  return kStatusOk;
+}

@@ -1,0 +1,132 @@
+// zones.cpp - zone names, attribute tokens, breaks and NoIndex zones, fields.
+#include <cstring>
+
+#include "convert/convert.h"
+#include "convert/names.h"
+#include "filter/messages.h"
+#include "filter/zone_stack.h"
+
+namespace {
+
+// Makes and passes on one NoIndex zone token; the token owns the name.
+int16_t emitNoIndexZone(xmlCbs* context, int16_t flag) {
+  char* name = xmlCbsStrdup(context, msg::kNoIndexZone);
+  if (name == nullptr) return kStatusNoMemory;
+  const int16_t made = emitToken(context, TOK_ZONE, reinterpret_cast<TstrWord>(name), 0, 0, flag);
+  if (made != kStatusOk) xmlCbsMemFree(context, name);
+  return made;
+}
+
+// The NoIndex end of the top element, when its start tag began one.
+int16_t endNoIndex(xmlCbs* context) {
+  ZoneEntry* entry = context->zoneStack;
+  if (entry == nullptr || !entry->noIndexBegun) return kStatusOk;
+  const int16_t made = emitNoIndexZone(context, kZoneEnd);
+  if (made == kStatusOk) {
+    entry->noIndexBegun = false;
+    if (context->noIndexDepth > 0) --context->noIndexDepth;
+  }
+  return made;
+}
+
+}  // namespace
+
+int16_t zoneNameFor(xmlCbs* context, const char* name, char** result) {
+  if (context == nullptr || name == nullptr || result == nullptr) return kStatusBadArg;
+  StyleRule* rule = nullptr;
+  const char* zoneName = name;
+  if (ruleFind(context, rulesOf(context, &StyleRules::zoneRules), name, &rule) == kStatusOk &&
+      rule->mappedName != nullptr) {
+    zoneName = rule->mappedName;
+  }
+  *result = xmlCbsStrdup(context, zoneName);
+  if (*result == nullptr) {
+    context->status = kStatusNoMemory;
+    return kStatusBadArg;
+  }
+  return kStatusOk;
+}
+
+int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value) {
+  if (context == nullptr || name == nullptr || value == nullptr ||
+      context->lastEvent != kEventStartTag) {
+    return kStatusBadArg;
+  }
+  const size_t valueLength = std::strlen(value);
+  CountedBlock nameCopy(context, xmlCbsStrdup(context, name));
+  CountedBlock valueCopy(context, xmlCbsStrndup(context, value, valueLength));
+  if (!nameCopy || !valueCopy) return kStatusNoMemory;
+  const int16_t made = emitToken(context, TOK_ZONEATTR, reinterpret_cast<TstrWord>(nameCopy.get()),
+                                 reinterpret_cast<TstrWord>(valueCopy.get()),
+                                 static_cast<TstrWord>(valueLength), 0);
+  if (made == kStatusOk) {
+    nameCopy.release();
+    valueCopy.release();
+  }
+  return made;
+}
+
+int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
+  if (context == nullptr || name == nullptr) return kStatusBadArg;
+  // Paragraph and sentence rules name the end tag as "/" and the element name.
+  const size_t nameLength = std::strlen(name);
+  CountedBlock key(context, xmlCbsMalloc(context, nameLength + (endTag ? 2 : 1)));
+  if (!key) {
+    context->status = kStatusNoMemory;
+    return context->status;
+  }
+  char* keyText = key.get();
+  if (endTag) *keyText++ = '/';
+  std::memcpy(keyText, name, nameLength + 1);
+  const bool sentence = hasRule(context, &StyleRules::sentenceRules, key.get());
+  const bool paragraph = hasRule(context, &StyleRules::paragraphRules, key.get());
+  if (endTag) {
+    context->status = endNoIndex(context);
+    if (context->status == kStatusOk && sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
+    if (context->status == kStatusOk && paragraph) context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+    return context->status;
+  }
+  // NoIndex zones do not nest: inside an open one no further one begins.
+  const bool noIndex =
+      context->noIndexDepth == 0 && hasRule(context, &StyleRules::noindexRules, name);
+  if (sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
+  if (context->status == kStatusOk && paragraph) context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+  if (context->status == kStatusOk && noIndex) {
+    context->status = emitNoIndexZone(context, kZoneBegin);
+    if (context->status == kStatusOk) {
+      ++context->noIndexDepth;
+      if (context->zoneStack != nullptr) context->zoneStack->noIndexBegun = true;
+    }
+  }
+  return context->status;
+}
+
+void emitNoIndexEnd(xmlCbs* context) {
+  if (context == nullptr) return;
+  const int16_t made = endNoIndex(context);
+  if (made != kStatusOk) context->status = made;
+}
+
+int16_t emitFields(xmlCbs* context, FieldValue* first) {
+  if (context == nullptr) return kStatusBadArg;
+  for (FieldValue* entry = first; entry != nullptr; entry = entry->next) {
+    if (entry->fieldName == nullptr || entry->value == nullptr) return kStatusOk;
+    StyleRule* rule = nullptr;
+    const bool found = ruleFind(context, rulesOf(context, &StyleRules::fieldRules),
+                                entry->fieldName, &rule) == kStatusOk;
+    if (found && rule->mappedName != nullptr && rule->mappedName[0] != '\0') {
+      char* mapped = xmlCbsStrdup(context, rule->mappedName);
+      if (mapped == nullptr) return kStatusNoMemory;
+      xmlCbsMemFree(context, entry->fieldName);
+      entry->fieldName = mapped;
+    }
+    const int16_t overrideFlag = found ? static_cast<int16_t>(rule->overrideFlag) : 0;
+    const int16_t made = emitToken(context, TOK_FIELD, reinterpret_cast<TstrWord>(entry->fieldName),
+                                   reinterpret_cast<TstrWord>(entry->value),
+                                   static_cast<TstrWord>(entry->valueLen), overrideFlag);
+    if (made != kStatusOk) return made;
+    entry->fieldName = nullptr;
+    entry->value = nullptr;
+  }
+  return kStatusOk;
+}

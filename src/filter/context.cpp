@@ -1,0 +1,98 @@
+// context.cpp - the per-stream xmlCbs context: creation, the reset after each
+// document, and release with the debug log's closing lines.
+#include <cstring>
+
+#include "convert/convert.h"
+#include "filter/fields.h"
+#include "filter/messages.h"
+#include "filter/xmlcbs.h"
+#include "filter/zone_stack.h"
+#include "style/rules.h"
+
+namespace {
+
+// Opens the debug log when the file exists: it is emptied and begun again.
+// The new file is created exclusively, so a link planted between the delete
+// and the create is not followed.
+OsFile openDebugLog() {
+  const OsFile probe = osOpen(msg::kLogFileName, kOsOpenReadExisting, 0);
+  if (probe == kOsNoFile) return kOsNoFile;
+  osClose(probe);
+  osUnlink(msg::kLogFileName);
+  return osOpen(msg::kLogFileName, kOsOpenWriteOnly | kOsOpenCreate | kOsOpenExclusive, 0);
+}
+
+}  // namespace
+
+int16_t xmlCbsCreate(xmlCbs** result) {
+  if (result == nullptr) return kStatusBadArg;
+  *result = nullptr;
+  auto* context = static_cast<xmlCbs*>(osCalloc(1, sizeof(xmlCbs)));
+  if (context == nullptr) return kStatusNoMemory;
+  context->logFile = kOsNoFile;
+  context->msgBuf = static_cast<char*>(xmlCbsMalloc(context, kMsgBufSize));
+  context->logLine = static_cast<char*>(osMalloc(kLogLineSize));
+  if (context->msgBuf == nullptr || context->logLine == nullptr) {
+    xmlCbsFree(context);
+    return kStatusNoMemory;
+  }
+  context->msgBuf[0] = '\0';
+  context->logLine[0] = '\0';
+  context->logFile = openDebugLog();
+  logWrite(context, msg::kLogStarts);
+  *result = context;
+  return kStatusOk;
+}
+
+int16_t xmlCbsCleanUp(xmlCbs* context) {
+  if (context == nullptr) return kStatusBadArg;
+  if (context->parser != nullptr) {
+    XML_ParserFree(context->parser);
+    context->parser = nullptr;
+  }
+  pendingTextDiscard(context);
+  context->lastEvent = kEventNone;
+  context->skipDepth = 0;
+  context->lostDepth = 0;
+  if (context->zoneStack != nullptr) {
+    logWrite(context, msg::kLogCleanUpImbalance);
+    zonePopAll(context, &context->zoneStack);
+  }
+  if (context->zoneDepth != 0) {
+    logWrite(context, msg::kLogZoneLevel);
+    context->zoneDepth = 0;
+  }
+  fieldListFree(context, &context->fieldList);
+  // A document that ended inside a CDATA section or a NoIndex zone must not
+  // change how the next one converts.
+  context->inCdata = 0;
+  context->noIndexDepth = 0;
+  context->status = kStatusOk;
+  return kStatusOk;
+}
+
+void xmlCbsFree(xmlCbs* context) {
+  if (context == nullptr) return;
+  if (context->zoneStack != nullptr) logWrite(context, msg::kLogFreeImbalance);
+  xmlCbsCleanUp(context);
+  if (context->stylePath != nullptr) {
+    xmlCbsMemFree(context, context->stylePath);
+    context->stylePath = nullptr;
+  }
+  styleRulesFree(context);
+  if (context->msgBuf != nullptr) {
+    xmlCbsMemFree(context, context->msgBuf);
+    context->msgBuf = nullptr;
+  }
+  if (logOpen(context)) {
+    if (context->allocCount != 0) {
+      logPrint(context, msg::kLogMemLeak, static_cast<long>(context->allocCount));
+    }
+    logWrite(context, msg::kLogEnds);
+    osFlush(context->logFile);
+    osClose(context->logFile);
+    context->logFile = kOsNoFile;
+  }
+  osFree(context->logLine);
+  osFree(context);
+}

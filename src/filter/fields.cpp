@@ -1,0 +1,114 @@
+// fields.cpp - the pending field values of a document, with an index by name
+// so that a document with many distinct fields is not searched linearly.
+#include "filter/fields.h"
+
+#include <cstring>
+
+namespace {
+
+// Open-addressing table of entries, keyed by the name with ASCII letters folded.
+struct FieldIndexHeader {
+  size_t capacity;  // slots; a power of two
+  size_t used;
+};
+
+constexpr size_t kInitialSlots = 16;
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+size_t foldedHash(std::string_view name) {
+  size_t hash = 14695981039346656037ull & SIZE_MAX;  // FNV-1a
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(foldAscii(c));
+    hash *= static_cast<size_t>(1099511628211ull & SIZE_MAX);
+  }
+  return hash;
+}
+
+FieldIndexHeader* header(FieldIndex* index) { return reinterpret_cast<FieldIndexHeader*>(index); }
+FieldValue** slots(FieldIndex* index) {
+  return reinterpret_cast<FieldValue**>(reinterpret_cast<char*>(index) + sizeof(FieldIndexHeader));
+}
+
+FieldIndex* makeIndex(xmlCbs* context, size_t capacity) {
+  const size_t bytes = sizeof(FieldIndexHeader) + capacity * sizeof(FieldValue*);
+  auto* index = static_cast<FieldIndex*>(xmlCbsMalloc(context, bytes));
+  if (index == nullptr) return nullptr;
+  std::memset(index, 0, bytes);
+  header(index)->capacity = capacity;
+  return index;
+}
+
+void indexPut(FieldIndex* index, FieldValue* entry) {
+  const size_t mask = header(index)->capacity - 1;
+  size_t at = foldedHash(entry->fieldName) & mask;
+  while (slots(index)[at] != nullptr) at = (at + 1) & mask;
+  slots(index)[at] = entry;
+  ++header(index)->used;
+}
+
+// Makes room for one more entry; false when memory runs out (nothing changed).
+bool indexReserve(xmlCbs* context) {
+  FieldIndex* index = context->fieldIndex;
+  if (index != nullptr && (header(index)->used + 1) * 2 <= header(index)->capacity) return true;
+  const size_t capacity = index == nullptr ? kInitialSlots : header(index)->capacity * 2;
+  FieldIndex* grown = makeIndex(context, capacity);
+  if (grown == nullptr) return false;
+  if (index != nullptr) {
+    for (size_t i = 0; i < header(index)->capacity; ++i) {
+      if (slots(index)[i] != nullptr) indexPut(grown, slots(index)[i]);
+    }
+    xmlCbsMemFree(context, index);
+  }
+  context->fieldIndex = grown;
+  return true;
+}
+
+}  // namespace
+
+FieldValue* fieldFind(xmlCbs* context, std::string_view name) {
+  if (context == nullptr || context->fieldIndex == nullptr) return nullptr;
+  FieldIndex* index = context->fieldIndex;
+  const size_t mask = header(index)->capacity - 1;
+  for (size_t at = foldedHash(name) & mask; slots(index)[at] != nullptr; at = (at + 1) & mask) {
+    FieldValue* entry = slots(index)[at];
+    if (equalsIgnoringCase(entry->fieldName, name)) return entry;
+  }
+  return nullptr;
+}
+
+int16_t fieldInsert(xmlCbs* context, FieldValue* entry) {
+  if (context == nullptr || entry == nullptr || entry->fieldName == nullptr) return kStatusBadArg;
+  if (!indexReserve(context)) return kStatusNoMemory;
+  indexPut(context->fieldIndex, entry);
+  entry->next = context->fieldList;
+  context->fieldList = entry;
+  return kStatusOk;
+}
+
+int16_t fieldListFree(xmlCbs* context, FieldValue** head) {
+  if (context == nullptr) return kStatusBadArg;
+  if (head != nullptr) {
+    while (*head != nullptr) {
+      FieldValue* entry = *head;
+      *head = entry->next;
+      xmlCbsMemFree(context, entry->fieldName);
+      xmlCbsMemFree(context, entry->value);
+      xmlCbsMemFree(context, entry);
+    }
+  }
+  // The index covers exactly the context's list; it goes with it.
+  if (head == &context->fieldList && context->fieldIndex != nullptr) {
+    xmlCbsMemFree(context, context->fieldIndex);
+    context->fieldIndex = nullptr;
+  }
+  return kStatusOk;
+}

@@ -1,0 +1,70 @@
+// messages.h - every text the filter writes or sends, and its keywords.
+#ifndef FILTER_MESSAGES_H
+#define FILTER_MESSAGES_H
+
+#include <string_view>
+
+#include "tstr/host.h"
+
+namespace msg {
+
+// Driver table and option keys.
+inline constexpr const char kDriverKind[] = "TstrIOFilter";
+inline constexpr const char kThreading[] = "Multithreading";
+inline constexpr std::string_view kOptionErrFunc = TSTR_OPTION_ERRFUNC;
+inline constexpr std::string_view kOptionErrArg = TSTR_OPTION_ERRARG;
+
+// Debug log.
+inline constexpr const char kLogFileName[] = "fx_260kq.log";
+inline constexpr std::string_view kLogStarts = "xmlCbsCreate(): logging starts...";
+inline constexpr std::string_view kLogEnds = "\nxmlCbsFree(): ...logging ends!\n";
+inline constexpr const char kLogMemLeak[] = "\nxmlCbsFree(): mem leak![cnt: %ld]";
+inline constexpr std::string_view kLogFreeImbalance = "\nxmlCbsFree(): imbalance zone stack!";
+inline constexpr std::string_view kLogCleanUpImbalance = "\nxmlCbsCleanUp(): imbalanced zone stack!";
+inline constexpr std::string_view kLogZoneLevel = "\nxmlCbsCleanUp(): zone level corrupted!";
+inline constexpr const char kLogMessageLine[] = "\n%s";
+
+// Document parse errors.
+inline constexpr const char kParseError[] = "XML parser callback() - %s at line %llu, pos %lld";
+
+// Entity references inside CDATA sections.
+inline constexpr const char kInvalidEntity[] = "flt_xml checkEntityRef() - Invalid entity at %.*s.";
+inline constexpr const char kInvalidCharRef[] = "Invalid char reference &%.*s;.";
+inline constexpr const char kEntityNotFound[] = "Can not find entity reference for %.*s.";
+
+// style.xml loader.
+inline constexpr const char kStyleFileName[] = "style.xml";
+inline constexpr const char kStyleWrongParser[] = "wrong style.xml parser!\n";
+inline constexpr const char kStyleReadError[] = "style.xml read error!\n";
+inline constexpr const char kStyleParseError[] = "Style.xml parser callback() - %s at line %llu, pos %lld";
+inline constexpr const char kStyleSeparator[] = "/";
+
+// style.xml vocabulary: element names, attribute names and the two special
+// values, all compared ignoring ASCII letter case.
+inline constexpr std::string_view kStyleIgnore = "ignore";
+inline constexpr std::string_view kStylePreserve = "preserve";
+inline constexpr std::string_view kStyleSuppress = "suppress";
+inline constexpr std::string_view kStyleZone = "zone";
+inline constexpr std::string_view kStyleField = "field";
+inline constexpr std::string_view kStyleVersionElement = "style.xml";
+inline constexpr std::string_view kStyleNoIndex = "noindex";
+inline constexpr std::string_view kStyleParagraph = "paragraph";
+inline constexpr std::string_view kStyleSentence = "sentence";
+inline constexpr std::string_view kStyleXmltag = "xmltag";
+inline constexpr std::string_view kStyleZoneName = "zonename";
+inline constexpr std::string_view kStyleFieldName = "fieldname";
+inline constexpr std::string_view kStyleIndex = "index";
+inline constexpr std::string_view kStyleVersion = "version";
+inline constexpr std::string_view kStyleIgnoreAllValue = "*";
+inline constexpr std::string_view kStyleOverrideValue = "override";
+
+// Literals of conversion.
+inline constexpr const char kNoIndexZone[] = "NoIndex";
+inline constexpr std::string_view kMetaElement = "meta";
+inline constexpr std::string_view kMetaName = "name";
+inline constexpr std::string_view kMetaContent = "content";
+inline constexpr std::string_view kMetaValue = "value";
+
+}  // namespace msg
+
+#endif  // FILTER_MESSAGES_H

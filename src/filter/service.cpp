@@ -1,0 +1,189 @@
+// service.cpp - the working cycle: TstrService pulls tokens from the stream
+// ahead, feeds the text they carry (or the file they name) to the parser,
+// and passes every other token on unchanged. One call converts one document.
+#include <climits>
+#include <cstring>
+
+#include "convert/convert.h"
+#include "filter/entries.h"
+#include "filter/messages.h"
+#include "filter/service.h"
+#include "filter/xmlcbs.h"
+
+namespace {
+
+constexpr char kClosingText[] = " ";  // the closing buffer of a document
+constexpr char kLineEnd[] = "\n";     // parsed after the text of each line token
+
+// XML_Parse takes an int length: longer texts are fed in pieces.
+bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final) {
+  do {
+    const size_t piece = length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX)
+                                                                : length;
+    length -= piece;
+    if (XML_Parse(parser, bytes, static_cast<int>(piece), final && length == 0) ==
+        XML_STATUS_ERROR) {
+      return false;
+    }
+    bytes += piece;
+  } while (length > 0);
+  return true;
+}
+
+// A parse error: what was converted before it goes out first, then the report.
+int16_t parseFailed(xmlCbs* context) {
+  pendingTextFlush(context);
+  reportParseError(context, context->parser, msg::kParseError);
+  return kStatusBadArg;
+}
+
+FilterStream* filterStreamOf(const TstrWord* stream) {
+  return stream == nullptr ? nullptr
+                           : reinterpret_cast<FilterStream*>(stream[TSTR_STREAM_PRIVATE]);
+}
+
+void passOn(xmlCbs* context, TstrToken* token) {
+  // Text held back for joining belongs before the token.
+  pendingTextFlush(context);
+  if (context->hostOps != nullptr && context->hostOps->putToken != nullptr) {
+    context->hostOps->putToken(context->hostHandle, token);
+  }
+}
+
+void handBack(xmlCbs* context, TstrToken* token) {
+  if (context->hostOps != nullptr && context->hostOps->freeToken != nullptr) {
+    context->hostOps->freeToken(token);
+  }
+}
+
+// One document: returns 0 when it ended normally, else the first failure.
+int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
+  if (context->hostOps == nullptr || context->hostOps->getToken == nullptr) return kStatusBadArg;
+  for (;;) {
+    TstrToken* token = nullptr;
+    const int16_t got = context->hostOps->getToken(context->hostHandle, &token);
+    if (got < -1) return got;
+    const int16_t kind = token != nullptr ? token->kind : TOK_EOF;
+    int16_t result = kStatusOk;
+    switch (kind) {
+      case TOK_TEXT:
+        result = parseBuffer(context, reinterpret_cast<const char*>(token->dataB),
+                             static_cast<size_t>(token->dataA), false, false);
+        handBack(context, token);
+        break;
+      case TOK_LINE: {
+        const size_t length = token->textLen != 0 || token->text == nullptr
+                                  ? token->textLen
+                                  : std::strlen(token->text);
+        result = parseBuffer(context, token->text, length, true, false);
+        handBack(context, token);
+        break;
+      }
+      case TOK_FILE:
+        result = parseFile(context, token, openMode);
+        handBack(context, token);
+        break;
+      case TOK_EOF:
+        result = parseBuffer(context, kClosingText, 1, false, true);
+        // The end of input reaches the stream behind also when the last parse failed.
+        passOn(context, token);
+        return result;
+      case TOK_EOD:
+        passOn(context, token);
+        return kStatusOk;
+      default:
+        passOn(context, token);
+        break;
+    }
+    if (result != kStatusOk) return result;
+  }
+}
+
+}  // namespace
+
+int16_t xmlParserSetup(xmlCbs* context) {
+  if (context == nullptr) return kStatusBadArg;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) return kStatusBadArg;
+  XML_SetDefaultHandler(parser, defaultHandler);
+  XML_SetUserData(parser, context);
+  XML_SetElementHandler(parser, startElementHandler, endElementHandler);
+  XML_SetCharacterDataHandler(parser, charDataReceive);
+  XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
+  XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
+  context->parser = parser;
+  return kStatusOk;
+}
+
+int16_t parseBuffer(xmlCbs* context, const char* bytes, size_t length, bool line, bool final) {
+  if (context == nullptr || context->parser == nullptr) return kStatusBadArg;
+  if (bytes == nullptr) length = 0;
+  if (!parseBytes(context->parser, bytes, length, final)) return parseFailed(context);
+  // The line feed after a line is part of the document like the line itself.
+  if (line && !final && !parseBytes(context->parser, kLineEnd, 1, false)) {
+    return parseFailed(context);
+  }
+  return kStatusOk;
+}
+
+int16_t parseFile(xmlCbs* context, const TstrToken* token, TstrWord openMode) {
+  if (context == nullptr || context->parser == nullptr || token == nullptr) return kStatusBadArg;
+  const auto* path = reinterpret_cast<const char*>(token->dataA);
+  const TstrWord offset = token->dataB;
+  const TstrWord count = token->dataC;
+  // Positions are 32-bit: an offset beyond them cannot be reached.
+  if (path == nullptr || offset > INT32_MAX) return kStatusFileError;
+  const OsFile file = osOpen(path, kOsOpenReadExisting, static_cast<int32_t>(openMode));
+  if (file == kOsNoFile) return kStatusFileError;
+  int16_t result = kStatusOk;
+  if (offset > 0 && osSeek(file, static_cast<int32_t>(offset), kOsSeekSet) < 0) {
+    osClose(file);
+    return kStatusFileError;
+  }
+  const size_t chunk = count > 0 && count < static_cast<TstrWord>(kFileChunk)
+                           ? static_cast<size_t>(count)
+                           : kFileChunk;
+  CountedBlock buffer(context, xmlCbsMalloc(context, chunk + 1));
+  if (!buffer) {
+    osClose(file);
+    return kStatusNoMemory;
+  }
+  uint64_t total = 0;
+  for (;;) {
+    size_t request = kFileChunk;
+    if (count > 0) {
+      const uint64_t missing = static_cast<uint64_t>(count) - total;
+      if (missing < request) request = static_cast<size_t>(missing);
+    }
+    if (request == 0) break;
+    const int32_t got = osRead(file, buffer.get(), static_cast<uint32_t>(request));
+    if (got == 0) break;
+    if (got < 0) {
+      result = kStatusBadArg;
+      break;
+    }
+    buffer.get()[got] = '\0';
+    total += static_cast<uint64_t>(got);
+    if (!parseBytes(context->parser, buffer.get(), static_cast<size_t>(got), false)) {
+      result = parseFailed(context);
+      break;
+    }
+  }
+  osClose(file);
+  return result;
+}
+
+extern "C" int16_t TstrService(TstrWord* stream) {
+  FilterStream* filterStream = filterStreamOf(stream);
+  xmlCbs* context = filterStream != nullptr ? filterStream->context : nullptr;
+  if (context == nullptr) return kStatusBadArg;
+  int16_t result = kStatusOk;
+  if (context->parser == nullptr && xmlParserSetup(context) != kStatusOk) {
+    result = kStatusBadArg;
+  } else {
+    result = serviceDocument(context, filterStream->openMode);
+    pendingTextFlush(context);
+  }
+  xmlCbsCleanUp(context);
+  return result;
+}

@@ -1,0 +1,33 @@
+// zone_stack.cpp - push and pop of the stack of open elements.
+#include "filter/zone_stack.h"
+
+int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
+  if (context == nullptr || top == nullptr) return kStatusBadArg;
+  auto* entry = static_cast<ZoneEntry*>(xmlCbsMalloc(context, sizeof(ZoneEntry)));
+  if (entry == nullptr) return kStatusNoMemory;
+  char* copy = nullptr;
+  if (name != nullptr && (copy = xmlCbsStrdup(context, name)) == nullptr) {
+    xmlCbsMemFree(context, entry);
+    return kStatusNoMemory;
+  }
+  *entry = ZoneEntry{copy, 0, false, false, *top};
+  *top = entry;
+  ++context->zoneDepth;
+  return kStatusOk;
+}
+
+int16_t zonePop(xmlCbs* context, ZoneEntry** top) {
+  if (context == nullptr || top == nullptr || *top == nullptr) return kStatusBadArg;
+  ZoneEntry* entry = *top;
+  *top = entry->next;
+  xmlCbsMemFree(context, entry->elementName);
+  xmlCbsMemFree(context, entry);
+  --context->zoneDepth;
+  return context->zoneDepth < 0 ? kStatusBadArg : kStatusOk;
+}
+
+int16_t zonePopAll(xmlCbs* context, ZoneEntry** top) {
+  if (context == nullptr || top == nullptr) return kStatusBadArg;
+  while (*top != nullptr) zonePop(context, top);
+  return kStatusOk;
+}

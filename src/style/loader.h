@@ -1,0 +1,27 @@
+// loader.h - reads style.xml from the context's stylePath into its StyleRules.
+#ifndef STYLE_LOADER_H
+#define STYLE_LOADER_H
+
+#include <cstdint>
+
+#include "filter/xmlcbs.h"
+#include "style/rules.h"
+
+/// Observer of a load, for tools that show what the loader does; may be null.
+struct StyleLoadObserver {
+  void* arg;
+  /// Called after each start tag with the element, its line, and why it was passed over.
+  void (*onElement)(void* arg, const char* element, unsigned long line, RuleSkip skip,
+                    int16_t result);
+};
+
+/// Loads stylePath + "/style.xml": 0 (loaded, or no file), -2, -22 or -145.
+/// Always ends with xmlCbsCleanUp; on failure neither rules nor stylePath stay.
+int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer = nullptr);
+
+// Handlers of the loader's parser; the context is the user data.
+void styleStartElement(void* context, const char* element, const char** attributes);
+void styleEndElement(void* context, const char* element);
+void styleCharacterData(void* context, const char* text, int length);
+
+#endif  // STYLE_LOADER_H

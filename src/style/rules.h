@@ -1,0 +1,81 @@
+// rules.h - the rule model read from style.xml, and the rule-list functions.
+#ifndef STYLE_RULES_H
+#define STYLE_RULES_H
+
+#include <cstdint>
+#include <string_view>
+
+#include "filter/xmlcbs.h"
+
+/// One rule entry; the entry and its texts are counted blocks of the context.
+struct StyleRule {
+  char* xmltag;          // element name the rule applies to ("/name": end tag)
+  char* mappedName;      // zone or field name, or null
+  uint16_t overrideFlag; // field rules: 1 once index "override" was given
+  StyleRule* next;
+};
+
+/// The rules of one stream; a counted block, every field zero when made.
+struct StyleRules {
+  char* version;
+  uint16_t ignoreAll;
+  StyleRule* ignoreRules;
+  StyleRule* preserveRules;
+  StyleRule* suppressRules;
+  StyleRule* fieldRules;
+  StyleRule* zoneRules;
+  StyleRule* noindexRules;
+  StyleRule* paragraphRules;
+  StyleRule* sentenceRules;
+};
+
+/// Whether two names are equal ignoring ASCII letter case (bytes above 127 exactly).
+constexpr bool asciiEqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+/// Puts a new entry for `name` at the head of `*head`: 0, -2 (null context or name), -22.
+int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name);
+/// Removes the head entry with its texts: 0, or -2 for a null context or an empty list.
+int16_t ruleListPop(xmlCbs* context, StyleRule** head);
+/// Pops until the list is empty: 0, or -2 for a null context.
+int16_t ruleListFree(xmlCbs* context, StyleRule** head);
+/// First entry from `head` whose xmltag equals `name` ignoring ASCII case: 0 and
+/// the entry, or -2 (not found, null argument, an entry without name).
+int16_t ruleFind(xmlCbs* context, StyleRule* head, const char* name, StyleRule** result);
+/// Releases the context's rules and sets styleRules to null: 0, or -2 for a null context.
+int16_t styleRulesFree(xmlCbs* context);
+
+/// The rule list of the context's rules, or null while no rules are loaded.
+/// Usage: ruleFind(context, rulesOf(context, &StyleRules::zoneRules), name, &rule).
+inline StyleRule* rulesOf(const xmlCbs* context, StyleRule* StyleRules::*list) {
+  return context != nullptr && context->styleRules != nullptr ? context->styleRules->*list
+                                                              : nullptr;
+}
+/// Whether every element is ignored unless preserved.
+inline bool ignoreAllOf(const xmlCbs* context) {
+  return context != nullptr && context->styleRules != nullptr &&
+         context->styleRules->ignoreAll != 0;
+}
+
+/// Why a rule element was passed over without effect (for the rule view).
+enum class RuleSkip {
+  kNone,               // the element changed the rules, or it is "style.xml"
+  kUnknownElement,     // not one of the nine rule elements
+  kFirstNotXmltag,     // positional element whose first attribute is not "xmltag"
+  kEmptyValue,         // "xmltag" missing or empty
+  kAfterIgnoreAll,     // an "ignore" after ignore-all
+};
+
+/// The rule-building step for one start tag of style.xml: 0, -2 or -22.
+/// `skip`, when given, receives why the element was passed over.
+int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
+                       RuleSkip* skip = nullptr);
+
+#endif  // STYLE_RULES_H
