@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds one of the three builds: native, i386 or asan.
+# The module lands at build/<name>/flt_xml.so.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+name=${1:-native}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ "$jobs" -gt 4 ] && jobs=4
+case "$name" in
+  native) flags=() ;;
+  i386) flags=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DFLT_TOOL=OFF) ;;
+  asan) flags=(-DFLT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  *) echo "usage: $0 native|i386|asan" >&2; exit 2 ;;
+esac
+cmake -S "$top" -B "$top/build/$name" "${flags[@]}" >/dev/null
+cmake --build "$top/build/$name" -j "$jobs"
