@@ -1,0 +1,45 @@
+// init.cpp - TstrInit: takes the host's settings for a stream and loads the
+// style rules when the style directory changes.
+#include <cstring>
+#include <string_view>
+
+#include "filter/entries.h"
+#include "filter/xmlcbs.h"
+#include "style/loader.h"
+
+extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
+  if (stream == nullptr) return kStatusBadArg;
+  auto* filterStream = reinterpret_cast<FilterStream*>(stream[TSTR_STREAM_PRIVATE]);
+  if (filterStream == nullptr || filterStream->context == nullptr) return kStatusBadArg;
+  xmlCbs* context = filterStream->context;
+
+  // A document in progress ends here, without its final parse call.
+  if (context->parser != nullptr) xmlCbsCleanUp(context);
+  if (init == nullptr) return kStatusOk;
+
+  filterStream->initWord2 = init[TSTR_INIT_WORD2];
+  filterStream->initWord3 = init[TSTR_INIT_WORD3];
+  filterStream->openMode = init[TSTR_INIT_OPEN_MODE];
+
+  const char* path = reinterpret_cast<const char*>(init[TSTR_INIT_STYLE_PATH]);
+  if (path == nullptr || path[0] == '\0') return kStatusOk;
+  // stylePath holds at most kStylePathSize bytes with its NUL; a longer path is
+  // refused and the rules loaded before stay.
+  const size_t length = strnlen(path, kStylePathSize);
+  if (length >= kStylePathSize) return kStatusBadArg;
+  if (context->stylePath != nullptr && std::string_view(context->stylePath) == path) {
+    return kStatusOk;
+  }
+
+  xmlCbsMemFree(context, context->stylePath);
+  context->stylePath = static_cast<char*>(xmlCbsMalloc(context, kStylePathSize));
+  if (context->stylePath == nullptr) return kStatusNoMemory;
+  std::memcpy(context->stylePath, path, length + 1);
+
+  const int16_t result = styleLoad(context);
+  if (result != kStatusOk && context->stylePath != nullptr) {
+    xmlCbsMemFree(context, context->stylePath);
+    context->stylePath = nullptr;
+  }
+  return result;
+}

@@ -1,0 +1,172 @@
+// loader.cpp - reads style.xml from the stream's style directory into its rules.
+//
+// The loader borrows the context's parser slot, status, last event and zone
+// stack for the time of one load, and always ends by cleaning the context up.
+#include "style/loader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "filter/messages.h"
+#include "filter/zone_stack.h"
+
+namespace {
+
+// The directory path plus "/" and "style.xml" must fit the path buffer with its NUL.
+constexpr size_t kPathBufferSize = kStylePathSize;
+constexpr size_t kPathSuffixLength = 10;  // "/" + "style.xml"
+static_assert(sizeof(msg::kStyleSeparator) - 1 + sizeof(msg::kStyleFileName) - 1 ==
+              kPathSuffixLength);
+
+// User data of the loader's parser while an observer watches the load.
+struct ObservedLoad {
+  xmlCbs* context;
+  const StyleLoadObserver* observer;
+};
+
+void startElement(xmlCbs* context, const char* element, const char** attributes,
+                  RuleSkip* skip) {
+  if (context == nullptr) return;
+  if (element == nullptr || attributes == nullptr || context->styleRules == nullptr) {
+    context->status = kStatusBadArg;
+    return;
+  }
+  context->lastEvent = kEventStartTag;
+  if (zonePush(context, &context->zoneStack, element) != kStatusOk) {
+    context->status = kStatusBadArg;
+    return;
+  }
+  // Every start tag replaces the status with its own result.
+  context->status = styleRuleBuild(context, element, attributes, skip);
+}
+
+void observedStartElement(void* userData, const char* element, const char** attributes) {
+  auto* load = static_cast<ObservedLoad*>(userData);
+  RuleSkip skip = RuleSkip::kNone;
+  startElement(load->context, element, attributes, &skip);
+  const StyleLoadObserver* observer = load->observer;
+  if (observer->onElement != nullptr) {
+    const XML_Parser parser = load->context->parser;
+    const unsigned long line =
+        parser != nullptr ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
+    observer->onElement(observer->arg, element, line, skip, load->context->status);
+  }
+}
+
+void observedEndElement(void* userData, const char* element) {
+  styleEndElement(static_cast<ObservedLoad*>(userData)->context, element);
+}
+
+void observedCharacterData(void* userData, const char* text, int length) {
+  styleCharacterData(static_cast<ObservedLoad*>(userData)->context, text, length);
+}
+
+// Bytes to obtain for a file of `size` bytes and its NUL. Worked out in 64 bits
+// so that a size near the 32-bit limit cannot wrap into a small request; a
+// failed size query (-1) or a negative size asks for 0 bytes, which is refused.
+static_assert(SIZE_MAX >= uint64_t{INT32_MAX} + 1, "every request fits a size_t");
+size_t fileBufferSize(int32_t size) {
+  const int64_t wanted = int64_t{size} + 1;
+  return wanted > 0 ? static_cast<size_t>(wanted) : 0;
+}
+
+// Steps 4 to 12 of a load: from a fresh rule record to the parsed file.
+int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
+  auto* rules = static_cast<StyleRules*>(xmlCbsMalloc(context, sizeof(StyleRules)));
+  if (rules == nullptr) return kStatusNoMemory;
+  *rules = StyleRules{};
+  context->styleRules = rules;
+
+  if (strnlen(context->stylePath, kStylePathSize) + kPathSuffixLength >= kPathBufferSize) {
+    return kStatusBadArg;
+  }
+  CountedBlock path(context, xmlCbsMalloc(context, kPathBufferSize));
+  if (!path) return kStatusNoMemory;
+  std::snprintf(path.get(), kPathBufferSize, "%s%s%s", context->stylePath,
+                msg::kStyleSeparator, msg::kStyleFileName);
+
+  // A missing file is no error: the empty rules stay.
+  const OsFile file = osOpen(path.get(), kOsOpenReadExisting, 0);
+  if (file == kOsNoFile) return kStatusOk;
+  struct FileCloser {
+    OsFile file;
+    ~FileCloser() { osClose(file); }
+  } closer{file};
+
+  const int32_t size = osFileSize(file);
+  if (size == 0) return kStatusOk;
+  CountedBlock text(context, xmlCbsMalloc(context, fileBufferSize(size)));
+  if (!text) return kStatusNoMemory;
+  const auto length = static_cast<uint32_t>(size);
+  if (osRead(file, text.get(), length) != size) {
+    reportError(context, kLevelError, msg::kStyleReadError);
+    return kStatusFileError;
+  }
+  text.get()[length] = '\0';
+
+  context->parser = XML_ParserCreate(nullptr);
+  if (context->parser == nullptr) return kStatusBadArg;
+  ObservedLoad observed{context, observer};
+  if (observer != nullptr) {
+    XML_SetUserData(context->parser, &observed);
+    XML_SetElementHandler(context->parser, observedStartElement, observedEndElement);
+    XML_SetCharacterDataHandler(context->parser, observedCharacterData);
+  } else {
+    XML_SetUserData(context->parser, context);
+    XML_SetElementHandler(context->parser, styleStartElement, styleEndElement);
+    XML_SetCharacterDataHandler(context->parser, styleCharacterData);
+  }
+  if (XML_Parse(context->parser, text.get(), size, 1) == XML_STATUS_OK) return kStatusOk;
+  reportParseError(context, context->parser, msg::kStyleParseError);
+  return kStatusBadArg;
+}
+
+}  // namespace
+
+int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
+  if (context == nullptr) return kStatusBadArg;
+  int16_t result = kStatusBadArg;
+  if (context->stylePath != nullptr) {
+    if (context->parser != nullptr) {
+      reportError(context, kLevelError, msg::kStyleWrongParser);
+    } else {
+      styleRulesFree(context);
+      result = loadRules(context, observer);
+    }
+  }
+  // Only the outcome of the last event counts: a failure there drops the rules
+  // although the file was read.
+  if (result != kStatusOk || context->status != kStatusOk) {
+    zonePopAll(context, &context->zoneStack);
+    styleRulesFree(context);
+    xmlCbsMemFree(context, context->stylePath);
+    context->stylePath = nullptr;
+  }
+  xmlCbsCleanUp(context);
+  return result;
+}
+
+void styleStartElement(void* context, const char* element, const char** attributes) {
+  startElement(static_cast<xmlCbs*>(context), element, attributes, nullptr);
+}
+
+void styleEndElement(void* userData, const char* element) {
+  auto* context = static_cast<xmlCbs*>(userData);
+  if (context == nullptr) return;
+  if (element == nullptr || context->zoneStack == nullptr) context->status = kStatusBadArg;
+  // A failed start tag leaves its element on the stack.
+  if (context->status != kStatusOk) return;
+  context->lastEvent = kEventEndTag;
+  context->status = zonePop(context, &context->zoneStack);
+  if (context->zoneDepth > 0) return;
+  context->lastEvent = kEventNone;
+  zonePopAll(context, &context->zoneStack);
+}
+
+void styleCharacterData(void* userData, const char* text, int length) {
+  auto* context = static_cast<xmlCbs*>(userData);
+  if (context == nullptr) return;
+  if (text == nullptr || length < 0) context->status = kStatusBadArg;
+  if (context->status == kStatusOk) context->lastEvent = kEventText;
+}

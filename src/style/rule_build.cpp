@@ -1,0 +1,170 @@
+// rule_build.cpp - turns one start tag of style.xml into a change of the rules.
+#include <array>
+#include <string_view>
+
+#include "filter/messages.h"
+#include "style/rules.h"
+
+namespace {
+
+// How an element's attributes are read and what it changes.
+enum class RuleKind {
+  kIgnore,      // first attribute only; "*" sets ignoreAll
+  kPositional,  // first attribute only; adds an entry
+  kZone,        // by name: xmltag, zonename
+  kField,       // by name: xmltag, fieldname, index
+  kVersion,     // by name: version
+};
+
+struct RuleElement {
+  std::string_view name;
+  RuleKind kind;
+  StyleRule* StyleRules::*list;  // the list that the element adds to, if any
+};
+
+// The nine rule elements; names are compared ignoring ASCII letter case and the
+// first match decides.
+constexpr std::array<RuleElement, 9> kRuleElements{{
+    {msg::kStyleIgnore, RuleKind::kIgnore, &StyleRules::ignoreRules},
+    {msg::kStylePreserve, RuleKind::kPositional, &StyleRules::preserveRules},
+    {msg::kStyleSuppress, RuleKind::kPositional, &StyleRules::suppressRules},
+    {msg::kStyleZone, RuleKind::kZone, &StyleRules::zoneRules},
+    {msg::kStyleField, RuleKind::kField, &StyleRules::fieldRules},
+    {msg::kStyleVersionElement, RuleKind::kVersion, nullptr},
+    {msg::kStyleNoIndex, RuleKind::kPositional, &StyleRules::noindexRules},
+    {msg::kStyleParagraph, RuleKind::kPositional, &StyleRules::paragraphRules},
+    {msg::kStyleSentence, RuleKind::kPositional, &StyleRules::sentenceRules},
+}};
+
+const RuleElement* ruleElementFor(std::string_view element) {
+  for (const RuleElement& entry : kRuleElements) {
+    if (asciiEqualNoCase(entry.name, element)) return &entry;
+  }
+  return nullptr;
+}
+
+// The value of the first attribute named `name` (letter case ignored), or null.
+const char* attributeByName(const char** attributes, std::string_view name) {
+  for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+    if (asciiEqualNoCase(pair[0], name)) return pair[1];
+  }
+  return nullptr;
+}
+
+bool isEmpty(const char* value) { return value == nullptr || value[0] == '\0'; }
+
+void noteSkip(RuleSkip* skip, RuleSkip reason) {
+  if (skip != nullptr) *skip = reason;
+}
+
+// Sets `*name` to a copy of `value` unless it already holds one: the first name wins.
+int16_t keepFirstName(xmlCbs* context, char** name, const char* value) {
+  if (*name != nullptr) return kStatusOk;
+  *name = xmlCbsStrdup(context, value);
+  return *name != nullptr ? kStatusOk : kStatusNoMemory;
+}
+
+// The entry for `xmltag` in `*list`, made when there is none yet; null when it
+// cannot be made.
+StyleRule* entryFor(xmlCbs* context, StyleRule** list, const char* xmltag) {
+  StyleRule* rule = nullptr;
+  if (ruleFind(context, *list, xmltag, &rule) == kStatusOk) return rule;
+  if (ruleAdd(context, list, xmltag) != kStatusOk) return nullptr;
+  return *list;
+}
+
+// ignore, preserve, suppress, noindex, paragraph, sentence: only the first
+// attribute counts, and it must be a non-empty "xmltag".
+int16_t buildPositional(xmlCbs* context, const RuleElement& element, const char** attributes,
+                        RuleSkip* skip) {
+  StyleRules* rules = context->styleRules;
+  const bool ignore = element.kind == RuleKind::kIgnore;
+  if (ignore && rules->ignoreAll != 0) {
+    noteSkip(skip, RuleSkip::kAfterIgnoreAll);
+    return kStatusOk;
+  }
+  if (attributes[0] == nullptr) return kStatusBadArg;
+  const char* value = attributes[1];
+  if (!asciiEqualNoCase(attributes[0], msg::kStyleXmltag)) {
+    noteSkip(skip, RuleSkip::kFirstNotXmltag);
+    return kStatusOk;
+  }
+  if (isEmpty(value)) {
+    noteSkip(skip, RuleSkip::kEmptyValue);
+    return kStatusOk;
+  }
+  if (ignore && asciiEqualNoCase(value, msg::kStyleIgnoreAllValue)) {
+    rules->ignoreAll = 1;
+    return kStatusOk;
+  }
+  return ruleAdd(context, &(rules->*element.list), value) == kStatusOk ? kStatusOk
+                                                                       : kStatusBadArg;
+}
+
+// zone: one entry per element name; the first zone name given is kept.
+int16_t buildZone(xmlCbs* context, const char** attributes, RuleSkip* skip) {
+  const char* xmltag = attributeByName(attributes, msg::kStyleXmltag);
+  if (isEmpty(xmltag)) {
+    noteSkip(skip, RuleSkip::kEmptyValue);
+    return kStatusOk;
+  }
+  const char* zoneName = attributeByName(attributes, msg::kStyleZoneName);
+  StyleRule* rule = entryFor(context, &context->styleRules->zoneRules, xmltag);
+  if (rule == nullptr) return kStatusBadArg;
+  if (zoneName == nullptr) return kStatusOk;
+  return keepFirstName(context, &rule->mappedName, zoneName);
+}
+
+// field: one entry per element name; "override" in any letter case marks it for
+// good, and the first field name given is kept.
+int16_t buildField(xmlCbs* context, const char** attributes, RuleSkip* skip) {
+  const char* xmltag = attributeByName(attributes, msg::kStyleXmltag);
+  if (isEmpty(xmltag)) {
+    noteSkip(skip, RuleSkip::kEmptyValue);
+    return kStatusOk;
+  }
+  const char* fieldName = attributeByName(attributes, msg::kStyleFieldName);
+  const char* index = attributeByName(attributes, msg::kStyleIndex);
+  StyleRule* rule = entryFor(context, &context->styleRules->fieldRules, xmltag);
+  if (rule == nullptr) return kStatusBadArg;
+  if (index != nullptr && asciiEqualNoCase(index, msg::kStyleOverrideValue)) {
+    rule->overrideFlag = 1;
+  }
+  if (fieldName == nullptr) return kStatusOk;
+  return keepFirstName(context, &rule->mappedName, fieldName);
+}
+
+// style.xml: the first non-empty version is kept.
+int16_t buildVersion(xmlCbs* context, const char** attributes) {
+  const char* version = attributeByName(attributes, msg::kStyleVersion);
+  if (isEmpty(version)) return kStatusOk;
+  return keepFirstName(context, &context->styleRules->version, version);
+}
+
+}  // namespace
+
+int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
+                       RuleSkip* skip) {
+  noteSkip(skip, RuleSkip::kNone);
+  if (context == nullptr || context->styleRules == nullptr || element == nullptr ||
+      attributes == nullptr) {
+    return kStatusBadArg;
+  }
+  const RuleElement* rule = ruleElementFor(element);
+  if (rule == nullptr) {
+    noteSkip(skip, RuleSkip::kUnknownElement);
+    return kStatusOk;
+  }
+  switch (rule->kind) {
+    case RuleKind::kIgnore:
+    case RuleKind::kPositional:
+      return buildPositional(context, *rule, attributes, skip);
+    case RuleKind::kZone:
+      return buildZone(context, attributes, skip);
+    case RuleKind::kField:
+      return buildField(context, attributes, skip);
+    case RuleKind::kVersion:
+      return buildVersion(context, attributes);
+  }
+  return kStatusOk;
+}

@@ -1,0 +1,62 @@
+// rule_list.cpp - adding, searching and releasing rule entries.
+#include "style/rules.h"
+
+int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name) {
+  if (context == nullptr || head == nullptr || name == nullptr) return kStatusBadArg;
+  CountedBlock entry(context, xmlCbsMalloc(context, sizeof(StyleRule)));
+  if (!entry) return kStatusNoMemory;
+  char* copy = xmlCbsStrdup(context, name);
+  if (copy == nullptr) return kStatusNoMemory;
+  auto* rule = static_cast<StyleRule*>(entry.release());
+  *rule = StyleRule{copy, nullptr, 0, *head};
+  *head = rule;
+  return kStatusOk;
+}
+
+int16_t ruleListPop(xmlCbs* context, StyleRule** head) {
+  if (context == nullptr || head == nullptr || *head == nullptr) return kStatusBadArg;
+  StyleRule* rule = *head;
+  *head = rule->next;
+  xmlCbsMemFree(context, rule->xmltag);
+  xmlCbsMemFree(context, rule->mappedName);
+  xmlCbsMemFree(context, rule);
+  return kStatusOk;
+}
+
+int16_t ruleListFree(xmlCbs* context, StyleRule** head) {
+  if (context == nullptr || head == nullptr) return kStatusBadArg;
+  while (*head != nullptr) ruleListPop(context, head);
+  return kStatusOk;
+}
+
+int16_t ruleFind(xmlCbs* context, StyleRule* head, const char* name, StyleRule** result) {
+  if (result != nullptr) *result = nullptr;
+  if (context == nullptr || head == nullptr || name == nullptr || result == nullptr) {
+    return kStatusBadArg;
+  }
+  const std::string_view wanted(name);
+  for (StyleRule* rule = head; rule != nullptr; rule = rule->next) {
+    // An entry without a name ends the search: the list behind it is not trusted.
+    if (rule->xmltag == nullptr) return kStatusBadArg;
+    if (asciiEqualNoCase(rule->xmltag, wanted)) {
+      *result = rule;
+      return kStatusOk;
+    }
+  }
+  return kStatusBadArg;
+}
+
+int16_t styleRulesFree(xmlCbs* context) {
+  if (context == nullptr) return kStatusBadArg;
+  StyleRules* rules = context->styleRules;
+  if (rules == nullptr) return kStatusOk;
+  xmlCbsMemFree(context, rules->version);
+  for (StyleRule** list : {&rules->ignoreRules, &rules->preserveRules, &rules->suppressRules,
+                           &rules->fieldRules, &rules->zoneRules, &rules->noindexRules,
+                           &rules->paragraphRules, &rules->sentenceRules}) {
+    ruleListFree(context, list);
+  }
+  xmlCbsMemFree(context, rules);
+  context->styleRules = nullptr;
+  return kStatusOk;
+}
