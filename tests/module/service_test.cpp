@@ -1,0 +1,217 @@
+// The service loop: how documents arrive (text, lines, files), how they end,
+// what passes through, and how parse errors are reported.
+#include <string>
+
+#include "module/support/conversion.h"
+
+namespace {
+
+using convtest::Converter;
+using convtest::TempDir;
+using tstrhost::End;
+using tstrhost::Upstream;
+
+constexpr int16_t kFileError = -145;
+
+// A document that uses fields, references, CDATA references, line ends and a
+// long text, so that every kind of run meets a cut somewhere.
+std::string richDocument() {
+  std::string doc =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY ext SYSTEM \"ext.xml\">]>\n<d>\n"
+      "<title>Tom &amp; Jerry &#x263A; caf\xC3\xA9</title>\n"
+      "<t>one</t><t>two <b>x</b> three</t>\n"
+      "<c><![CDATA[caf&eacute; &amp; a]]b ]] &#65;\nline two &nbsp;x]]></c>\n"
+      "<t>&ext;</t>\n<p>";
+  for (int i = 0; i < 6000; ++i) doc += "word" + std::to_string(i) + " ";
+  doc += "</p>\n<meta name=\"m\" content=\"v\"/>\n</d>\n";
+  return doc;
+}
+
+// The listing up to the document's fields; what follows is white space after
+// the root element, which expat reports in pieces that depend on its input.
+std::string upToTheFields(const std::string& listing) {
+  const std::size_t last = listing.rfind("\nfield ");
+  const std::size_t end = last == std::string::npos ? listing.size() : listing.find('\n', last + 1);
+  return listing.substr(0, end);
+}
+
+// The first line where two listings differ, for a readable failure.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t begin = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  return "at byte " + std::to_string(at) + ": '" + a.substr(begin, 80) + "' vs '" +
+         b.substr(begin, 80) + "'";
+}
+
+constexpr char kRichStyle[] =
+    "<style.xml><field xmltag=\"title\"/><field xmltag=\"t\"/><field xmltag=\"c\"/>"
+    "<field xmltag=\"p\"/><paragraph xmltag=\"/p\"/></style.xml>";
+
+TEST(Service, EveryDeliveryGivesTheSameTokens) {
+  const std::string doc = richDocument();
+  ASSERT_GT(doc.size(), 16383u * 2);  // the file delivery crosses chunk boundaries
+  Converter whole(kRichStyle);
+  ASSERT_EQ(whole.service(tstrhost::deliverWhole(doc)), 0);
+  const std::string expected = upToTheFields(whole.listing());
+  EXPECT_NE(expected.find("field title=\"Tom & Jerry \\xe2\\x98\\xba caf\\xc3\\xa9\""),
+            std::string::npos);
+  EXPECT_NE(expected.find("field t=\"one<>two three<>ext.xml\""), std::string::npos);
+  EXPECT_NE(expected.find("text \"caf\\xc3\\xa9 & a]]b ]] A\""), std::string::npos);
+
+  TempDir dir;
+  const auto file = dir.write("doc.xml", doc);
+  const std::vector<std::pair<std::string, std::vector<Upstream>>> deliveries = {
+      {"one-byte text tokens", tstrhost::deliverChunks(doc, 1)},
+      {"seven-byte text tokens", tstrhost::deliverChunks(doc, 7)},
+      {"4096-byte text tokens", tstrhost::deliverChunks(doc, 4096)},
+      {"lines", tstrhost::deliverLines(doc)},
+      {"unmeasured lines", tstrhost::deliverLines(doc, End::kEofToken, false)},
+      {"file token", tstrhost::deliverFile(file.string())},
+  };
+  for (const auto& [label, script] : deliveries) {
+    Converter converter(kRichStyle);
+    EXPECT_EQ(converter.service(script), 0) << label;
+    const std::string listing = converter.listing();
+    EXPECT_TRUE(upToTheFields(listing) == expected)
+        << label << " " << firstDifference(upToTheFields(listing), expected);
+    EXPECT_TRUE(listing.ends_with("eof\n")) << label;
+  }
+}
+
+TEST(Service, NullEndTokenIsPassedOn) {
+  Converter converter;
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d/>", End::kNull)), 0);
+  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\nzone- d\nmarkup </d>\nmarkup  \nnull\n");
+  EXPECT_EQ(converter.stream().ledgerProblems(), "");
+}
+
+TEST(Service, EndOfDocumentSkipsTheFinalParse) {
+  Converter converter;
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d>a", End::kEod)), 0);
+  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\ntext \"a\"\neod\n");
+}
+
+TEST(Service, UnclosedRootAtEndOfInputIsAnErrorAndTheEndStillGoesOn) {
+  Converter converter;
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d>a")), -2);
+  EXPECT_EQ(converter.listing(),
+            "zone+ d\nmarkup <d>\ntext \"a \"\neof\n"
+            "error 2: XML parser callback() - no element found at line 1, pos 5\n");
+  EXPECT_EQ(converter.stream().ledgerProblems(), "");
+}
+
+TEST(Service, PassThroughTokensKeepTheirPlace) {
+  Converter converter;
+  EXPECT_EQ(converter.service({Upstream::text("<d>a"), Upstream::passThrough(100, 7),
+                               Upstream::text("b</d>"), Upstream::eof()}),
+            0);
+  EXPECT_EQ(converter.listing(),
+            "zone+ d\nmarkup <d>\ntext \"a\"\npass 100\ntext \"b\"\nzone- d\nmarkup </d>\n"
+            "markup  \neof\n");
+  EXPECT_EQ(converter.stream().ledgerProblems(), "");
+}
+
+TEST(Service, LineTokensAreFollowedByALineFeed) {
+  Converter converter;
+  EXPECT_EQ(converter.service({Upstream::line("<d>a", false), Upstream::line("b</d>"),
+                               Upstream::eof()}),
+            0);
+  EXPECT_EQ(converter.listing(),
+            "zone+ d\nmarkup <d>\ntext \"a\"\ntext \"\\n\"\ntext \"b\"\nzone- d\nmarkup </d>\n"
+            "markup \\n\nmarkup  \neof\n");
+}
+
+TEST(Service, ErrorAtTheLineFeedAfterALineIsReported) {
+  Converter converter;
+  EXPECT_EQ(converter.service({Upstream::line("<d></d><"), Upstream::eod()}), -2);
+  EXPECT_EQ(converter.listing(),
+            "zone+ d\nmarkup <d>\nzone- d\nmarkup </d>\n"
+            "error 2: XML parser callback() - not well-formed (invalid token) at line 1, pos 8\n");
+}
+
+TEST(Service, FileRangeIsParsedExactly) {
+  TempDir dir;
+  const auto file = dir.write("f.xml", "0123456789<d>0123456789012</d>garbage<<<");
+  const std::vector<std::tuple<TstrWord, TstrWord, int16_t, std::string>> cases = {
+      {10, 20, 0, "zone+ d\nmarkup <d>\ntext \"0123456789012\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
+      {10, 0, -2,
+       "zone+ d\nmarkup <d>\ntext \"0123456789012\"\nzone- d\nmarkup </d>\n"
+       "error 2: XML parser callback() - not well-formed (invalid token) at line 1, pos 27\n"},
+      {0, 0, -2, "error 2: XML parser callback() - not well-formed (invalid token) at line 1, pos 10\n"},
+  };
+  for (const auto& [offset, count, status, listing] : cases) {
+    Converter converter;
+    EXPECT_EQ(converter.service(tstrhost::deliverFile(file.string(), offset, count)), status);
+    EXPECT_EQ(converter.listing(), listing) << offset << "+" << count;
+    EXPECT_EQ(converter.stream().ledgerProblems(), "");
+  }
+}
+
+TEST(Service, MissingFileIsAFileErrorWithoutMessage) {
+  TempDir dir;
+  Converter converter;
+  EXPECT_EQ(converter.service(tstrhost::deliverFile((dir.path() / "none.xml").string())),
+            kFileError);
+  EXPECT_EQ(converter.listing(), "");
+  ASSERT_FALSE(converter.stream().handBacks().empty());
+  EXPECT_EQ(converter.stream().handBacks()[0].index, 0u);
+}
+
+TEST(Service, UpstreamFailureEndsTheCallWithItsStatus) {
+  Converter converter;
+  EXPECT_EQ(converter.service({Upstream::text("<d>a"), Upstream::fail(-7)}), -7);
+  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\ntext \"a\"\n");
+}
+
+TEST(Service, ParseErrorWithoutErrorArgumentSendsNothing) {
+  Converter converter({}, tstrhost::ErrorMode::kNullArg);
+  const std::size_t before = tstrhost::nullArgErrorCalls();
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d></e>")), -2);
+  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\n");
+  EXPECT_EQ(tstrhost::nullArgErrorCalls(), before);
+}
+
+TEST(Service, DocumentStateDoesNotLeakIntoTheNext) {
+  Converter converter("<s><noindex xmltag=\"n\"/><field xmltag=\"f\"/></s>");
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d><n><![CDATA[x", End::kEod)), 0);
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d><f>&amp;</f></d>")), 0);
+  EXPECT_EQ(converter.listing(),
+            "zone+ d\nmarkup <d>\nzone+ f\nmarkup <f>\ntext \"&\"\nzone- f\nmarkup </f>\n"
+            "zone- d\nmarkup </d>\nfield f=\"&\"\nmarkup  \neof\n");
+}
+
+TEST(Service, ManyOccurrencesOfOneFieldJoinInOrder) {
+  Converter converter("<s><field xmltag=\"f\"/></s>");
+  std::string doc = "<d>";
+  std::string value;
+  for (int i = 0; i < 40000; ++i) {
+    doc += "<f>" + std::to_string(i) + "</f>";
+    value += (i ? "<>" : "") + std::to_string(i);
+  }
+  doc += "</d>";
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole(doc)), 0);
+  const auto& tokens = converter.stream().tokens();
+  ASSERT_GE(tokens.size(), 3u);
+  const auto& field = tokens[tokens.size() - 3];
+  EXPECT_EQ(field.kind, TSTR_TOK_FIELD);
+  EXPECT_EQ(field.value, value);
+}
+
+TEST(Service, PiecesOfOneLongOccurrenceAreCountedWithoutWrapping) {
+  // 40 000 pieces of one element: joined by spaces all the way.
+  Converter converter("<s><field xmltag=\"f\"/></s>");
+  std::string doc = "<d><f>";
+  std::string value;
+  for (int i = 0; i < 40000; ++i) {
+    doc += "a<b/>";
+    value += i ? " a" : "a";
+  }
+  doc += "</f></d>";
+  EXPECT_EQ(converter.service(tstrhost::deliverWhole(doc)), 0);
+  const auto& tokens = converter.stream().tokens();
+  ASSERT_GE(tokens.size(), 3u);
+  EXPECT_EQ(tokens[tokens.size() - 3].value, value);
+}
+
+}  // namespace
