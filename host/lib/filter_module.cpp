@@ -1,0 +1,144 @@
+// filter_module.cpp - dlopen a filter module, ask it for its driver table and
+// find the eight entries by name.
+#include "filter_module.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstddef>
+
+namespace tstrhost {
+namespace {
+
+constexpr std::string_view kDriverKind = "TstrIOFilter";
+constexpr std::string_view kThreading = "Multithreading";
+constexpr std::string_view kTableSymbol = "flt_xml";
+
+// The entries every driver table must name, in the order of the table.
+constexpr std::array<std::string_view, TSTR_TABLE_ENTRIES> kEntryNames = {
+    "DriverNew", "DriverFree",  "TstrNew",  "TstrInit",
+    "TstrService", "TstrTokenFree", "TstrFree", "TstrCapabilities"};
+
+// Index of the word holding the null name after the last possible pair.
+constexpr std::size_t kTableEnd = TSTR_TABLE_FIRST_ENTRY + 2 * TSTR_TABLE_ENTRIES;
+static_assert(kTableEnd + 1 == TSTR_TABLE_WORDS);
+
+template <typename Fn>
+Fn asFunction(TstrWord word) {
+  return reinterpret_cast<Fn>(word);
+}
+
+// Stores the function of entry `index` (into kEntryNames) into `entries`.
+void setEntry(DriverEntries& entries, std::size_t index, TstrWord function) {
+  switch (index) {
+    case 0: entries.driverNew = asFunction<TstrDriverNewFn>(function); break;
+    case 1: entries.driverFree = asFunction<TstrDriverFreeFn>(function); break;
+    case 2: entries.tstrNew = asFunction<TstrNewFn>(function); break;
+    case 3: entries.tstrInit = asFunction<TstrInitFn>(function); break;
+    case 4: entries.tstrService = asFunction<TstrServiceFn>(function); break;
+    case 5: entries.tstrTokenFree = asFunction<TstrTokenFreeFn>(function); break;
+    case 6: entries.tstrFree = asFunction<TstrFreeFn>(function); break;
+    case 7: entries.tstrCapabilities = asFunction<TstrCapabilitiesFn>(function); break;
+    default: break;
+  }
+}
+
+// The string a table word points to, or "(null)".
+std::string wordString(TstrWord word) {
+  const char* text = reinterpret_cast<const char*>(word);
+  return text == nullptr ? std::string("(null)") : "\"" + std::string(text) + "\"";
+}
+
+bool fail(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+  return false;
+}
+
+}  // namespace
+
+bool readDriverTable(const TstrWord* table, std::string_view origin, DriverEntries* entries,
+                     std::vector<std::string>* names, std::string* error) {
+  const std::string where(origin);
+  if (table == nullptr) return fail(error, "null driver table from " + where);
+  const char* kind = reinterpret_cast<const char*>(table[TSTR_TABLE_KIND]);
+  if (kind == nullptr || kDriverKind != kind) {
+    return fail(error, "driver table of " + where + ": word 0 is " +
+                           wordString(table[TSTR_TABLE_KIND]) + ", expected \"TstrIOFilter\"");
+  }
+  const char* threading = reinterpret_cast<const char*>(table[TSTR_TABLE_THREADING]);
+  if (threading == nullptr || kThreading != threading) {
+    return fail(error, "driver table of " + where + ": word 1 is " +
+                           wordString(table[TSTR_TABLE_THREADING]) +
+                           ", expected \"Multithreading\"");
+  }
+  if (table[TSTR_TABLE_VERSION] != TSTR_TABLE_VERSION_VALUE) {
+    return fail(error, "driver table of " + where + ": word 2 is " +
+                           std::to_string(table[TSTR_TABLE_VERSION]) + ", expected 2");
+  }
+
+  DriverEntries found;
+  std::vector<std::string> order;
+  std::array<bool, TSTR_TABLE_ENTRIES> seen = {};
+  std::size_t word = TSTR_TABLE_FIRST_ENTRY;
+  for (; word < kTableEnd && table[word] != 0; word += 2) {
+    const std::string name(reinterpret_cast<const char*>(table[word]));
+    order.push_back(name);
+    for (std::size_t i = 0; i < kEntryNames.size(); ++i) {
+      if (kEntryNames[i] != name) continue;
+      if (seen[i]) {
+        return fail(error, "entry " + name + " appears twice in driver table of " + where);
+      }
+      if (table[word + 1] == 0) {
+        return fail(error, "entry " + name + " has a null function in driver table of " + where);
+      }
+      seen[i] = true;
+      setEntry(found, i, table[word + 1]);
+    }
+  }
+  if (word == kTableEnd && table[kTableEnd] != 0) {
+    return fail(error, "driver table of " + where + " is not ended by a null name at word 19");
+  }
+  for (std::size_t i = 0; i < kEntryNames.size(); ++i) {
+    if (!seen[i]) {
+      return fail(error, "entry " + std::string(kEntryNames[i]) +
+                             " missing from driver table of " + where);
+    }
+  }
+  if (entries != nullptr) *entries = found;
+  if (names != nullptr) *names = std::move(order);
+  return true;
+}
+
+std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::string* error) {
+  std::unique_ptr<FilterModule> module(new FilterModule());
+  module->path_ = path;
+  module->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module->handle_ == nullptr) {
+    const char* reason = dlerror();
+    fail(error, "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason"));
+    return nullptr;
+  }
+  void* symbol = dlsym(module->handle_, std::string(kTableSymbol).c_str());
+  if (symbol == nullptr) {
+    fail(error, path + " does not export flt_xml");
+    return nullptr;
+  }
+  module->tableFn_ = reinterpret_cast<TstrTableFn>(symbol);
+  const void* table = nullptr;
+  const int16_t status = module->tableFn_(&table);
+  if (status != TSTR_STATUS_OK) {
+    fail(error, "flt_xml of " + path + " returned " + std::to_string(status));
+    return nullptr;
+  }
+  module->table_ = static_cast<const TstrWord*>(table);
+  if (!readDriverTable(module->table_, path, &module->entries_, &module->names_, error)) {
+    return nullptr;
+  }
+  return module;
+}
+
+FilterModule::~FilterModule() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+}  // namespace tstrhost
