@@ -1,0 +1,285 @@
+// The stream context: counted memory, the debug log's lines, token making
+// and taking tokens back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filter/entries.h"
+#include "filter/messages.h"
+#include "filter/xmlcbs.h"
+#include "filter/zone_stack.h"
+
+namespace {
+
+// The current directory is a fresh temporary one for each test.
+class ContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/fltxml-context-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void createLog() { std::ofstream(msg::kLogFileName) << "old contents"; }
+  static std::string readLog() {
+    std::ifstream in(msg::kLogFileName, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  std::filesystem::path previous_;
+  std::filesystem::path dir_;
+};
+
+// Stream ops that keep every token put to them.
+std::vector<TstrToken*> putTokens;
+int keepToken(TstrWord, TstrToken* token) {
+  putTokens.push_back(token);
+  return 0;
+}
+const TstrStreamOps kKeepOps = {nullptr, nullptr, nullptr, keepToken};
+
+struct ContextDeleter {
+  void operator()(xmlCbs* context) const { xmlCbsFree(context); }
+};
+using ContextPtr = std::unique_ptr<xmlCbs, ContextDeleter>;
+
+ContextPtr makeContext() {
+  xmlCbs* context = nullptr;
+  EXPECT_EQ(xmlCbsCreate(&context), kStatusOk);
+  context->hostOps = &kKeepOps;
+  context->hostHandle = 77;
+  putTokens.clear();
+  return ContextPtr(context);
+}
+
+TEST_F(ContextTest, CountedMemoryRules) {
+  ContextPtr context = makeContext();
+  const int32_t start = context->allocCount;
+  EXPECT_EQ(xmlCbsMalloc(context.get(), 0), nullptr);
+  EXPECT_EQ(xmlCbsMalloc(nullptr, 8), nullptr);
+  EXPECT_EQ(context->allocCount, start);
+
+  void* block = xmlCbsMalloc(context.get(), 8);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(context->allocCount, start + 1);
+  block = xmlCbsRealloc(context.get(), block, 4096);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(context->allocCount, start + 1);  // a resize is no new block
+  EXPECT_EQ(xmlCbsRealloc(context.get(), block, 0), nullptr);
+
+  osFaultHeap(1);
+  EXPECT_EQ(xmlCbsMalloc(context.get(), 8), nullptr);
+  EXPECT_EQ(context->allocCount, start + 1);
+  osFaultHeap(1);
+  EXPECT_EQ(xmlCbsRealloc(context.get(), block, 8192), nullptr);  // the old block stays valid
+
+  xmlCbsMemFree(context.get(), nullptr);
+  xmlCbsMemFree(nullptr, block);
+  EXPECT_EQ(context->allocCount, start + 1);
+  xmlCbsMemFree(context.get(), block);
+  EXPECT_EQ(context->allocCount, start);
+
+  // More releases than blocks: nothing more is handed out.
+  const int32_t saved = context->allocCount;
+  context->allocCount = -1;
+  EXPECT_EQ(xmlCbsMalloc(context.get(), 8), nullptr);
+  EXPECT_EQ(xmlCbsRealloc(context.get(), context->msgBuf, 8), nullptr);
+  context->allocCount = saved;
+}
+
+TEST_F(ContextTest, WithoutLogFileNothingIsCreated) {
+  { ContextPtr context = makeContext(); }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+TEST_F(ContextTest, LogIsEmptiedAndBegunAndClosedWithLeakCount) {
+  createLog();
+  ContextPtr context = makeContext();
+  EXPECT_EQ(readLog(), "xmlCbsCreate(): logging starts...");
+  void* first = xmlCbsMalloc(context.get(), 1);
+  void* second = xmlCbsMalloc(context.get(), 1);
+  ASSERT_TRUE(first && second);
+  context.reset();
+  EXPECT_EQ(readLog(),
+            "xmlCbsCreate(): logging starts...\nxmlCbsFree(): mem leak![cnt: 2]"
+            "\nxmlCbsFree(): ...logging ends!\n");
+  std::free(first);
+  std::free(second);
+}
+
+TEST_F(ContextTest, CleanUpPopsOpenZonesWithOneLine) {
+  createLog();
+  ContextPtr context = makeContext();
+  ASSERT_EQ(zonePush(context.get(), &context->zoneStack, "a"), kStatusOk);
+  ASSERT_EQ(zonePush(context.get(), &context->zoneStack, "b"), kStatusOk);
+  EXPECT_EQ(xmlCbsCleanUp(context.get()), kStatusOk);
+  EXPECT_EQ(context->zoneDepth, 0);
+  EXPECT_EQ(context->zoneStack, nullptr);
+  context.reset();
+  EXPECT_EQ(readLog(),
+            "xmlCbsCreate(): logging starts...\nxmlCbsCleanUp(): imbalanced zone stack!"
+            "\nxmlCbsFree(): ...logging ends!\n");
+}
+
+TEST_F(ContextTest, FreeingWithOpenZonesWritesBothLines) {
+  createLog();
+  ContextPtr context = makeContext();
+  ASSERT_EQ(zonePush(context.get(), &context->zoneStack, "a"), kStatusOk);
+  context.reset();
+  EXPECT_EQ(readLog(),
+            "xmlCbsCreate(): logging starts...\nxmlCbsFree(): imbalance zone stack!"
+            "\nxmlCbsCleanUp(): imbalanced zone stack!\nxmlCbsFree(): ...logging ends!\n");
+}
+
+TEST_F(ContextTest, PlantedLinkIsNotFollowed) {
+  std::ofstream("target") << "keep";
+  std::filesystem::create_symlink("target", msg::kLogFileName);
+  { ContextPtr context = makeContext(); }
+  std::ifstream target("target");
+  std::string kept;
+  target >> kept;
+  EXPECT_EQ(kept, "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(msg::kLogFileName));
+}
+
+TEST_F(ContextTest, EmitTokenPlacesItsValuesByKind) {
+  ContextPtr context = makeContext();
+  struct Case {
+    int16_t kind;
+    int16_t flag;
+    TstrToken expected;  // owner, text, textLen, flags, dataA..D
+  };
+  char bytes[] = "xyz";
+  const TstrWord p = reinterpret_cast<TstrWord>(bytes);
+  const TstrWord q = p + 1;
+  const Case cases[] = {
+      {TOK_TEXT, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_TEXT, 3, p, 0, 0}},
+      {TOK_PARA, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_PARA, 0, 0, 0, 0}},
+      {TOK_SENT, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_SENT, 0, 0, 0, 0}},
+      {TOK_MARKUP, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_MARKUP, 0, 0, 0, 0}},
+      {TOK_FIELD, 0, {77, 0, nullptr, 0, 0, kFieldFlagNoOverride, 0, TOK_FIELD, q, 0, 0, p}},
+      {TOK_FIELD, 1, {77, 0, nullptr, 0, 0, 0, 0, TOK_FIELD, q, 0, 0, p}},
+      {TOK_ZONE, 0, {77, 0, nullptr, 0, 0, 0, 0, TOK_ZONE, q, 0, 0, 0}},
+      {TOK_ZONE, 1, {77, 0, nullptr, 0, 0, 0, 0, TOK_ZONE, q, 1, 0, 0}},
+      {TOK_ZONEATTR, 0, {77, 0, nullptr, 0, 0, 0, 0, TOK_ZONEATTR, q, 0, 3, p}},
+  };
+  for (const Case& c : cases) {
+    putTokens.clear();
+    ASSERT_EQ(emitToken(context.get(), c.kind, q, p, 3, c.flag), kStatusOk);
+    ASSERT_EQ(putTokens.size(), 1u);
+    const TstrToken& got = *putTokens[0];
+    const TstrToken& want = c.expected;
+    EXPECT_EQ(got.owner, want.owner);
+    EXPECT_EQ(got.text, want.text) << c.kind;
+    EXPECT_EQ(got.textLen, want.textLen) << c.kind;
+    EXPECT_EQ(got.flags, want.flags) << c.kind;
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.dataA, want.dataA) << c.kind;
+    EXPECT_EQ(got.dataB, want.dataB) << c.kind;
+    EXPECT_EQ(got.dataC, want.dataC) << c.kind;
+    EXPECT_EQ(got.dataD, want.dataD) << c.kind;
+    xmlCbsMemFree(context.get(), putTokens[0]);
+  }
+  const int32_t count = context->allocCount;
+  for (int16_t kind : {TOK_LINE, TOK_FILE, int16_t{300}}) {
+    putTokens.clear();
+    EXPECT_EQ(emitToken(context.get(), kind, q, p, 3, 0), kStatusBadArg);
+    EXPECT_TRUE(putTokens.empty());
+    EXPECT_EQ(context->allocCount, count);
+  }
+  osFaultHeap(1);
+  EXPECT_EQ(emitToken(context.get(), TOK_PARA, 0, 0, 0, 0), kStatusNoMemory);
+  EXPECT_EQ(emitToken(nullptr, TOK_PARA, 0, 0, 0, 0), kStatusBadArg);
+}
+
+// A host stream object whose filter stream keeps made tokens.
+struct HostStream {
+  TstrWord words[TSTR_STREAM_WORDS] = {};
+  HostStream() {
+    words[TSTR_STREAM_OPS] = reinterpret_cast<TstrWord>(&kKeepOps);
+    words[TSTR_STREAM_SELF] = 5;
+    EXPECT_EQ(TstrNew(words), kStatusNewOk);
+  }
+  ~HostStream() { TstrFree(words); }
+  xmlCbs* context() const {
+    return reinterpret_cast<FilterStream*>(words[TSTR_STREAM_PRIVATE])->context;
+  }
+};
+
+TEST_F(ContextTest, TokenFreeReleasesThePayloadByKind) {
+  HostStream stream;
+  xmlCbs* context = stream.context();
+  const int32_t start = context->allocCount;
+  auto block = [&] { return reinterpret_cast<TstrWord>(xmlCbsStrdup(context, "v")); };
+  putTokens.clear();
+  ASSERT_EQ(emitToken(context, TOK_TEXT, 0, block(), 1, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_MARKUP, 0, block(), 1, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_PARA, 0, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_FIELD, block(), block(), 1, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_ZONE, block(), 0, 0, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_ZONEATTR, block(), block(), 1, 0), kStatusOk);
+  for (TstrToken* token : putTokens) EXPECT_EQ(TstrTokenFree(stream.words, token), kStatusOk);
+  EXPECT_EQ(context->allocCount, start);
+
+  EXPECT_EQ(TstrTokenFree(stream.words, nullptr), kStatusOk);
+  TstrToken upstream{};
+  upstream.kind = TOK_LINE;
+  EXPECT_EQ(TstrTokenFree(stream.words, &upstream), kStatusBadArg);
+}
+
+TEST_F(ContextTest, TokenOutlivingItsStreamIsReleasedWithTheHeap) {
+  TstrToken* kept = nullptr;
+  TstrWord words[TSTR_STREAM_WORDS] = {};
+  {
+    HostStream stream;
+    putTokens.clear();
+    xmlCbs* context = stream.context();
+    ASSERT_EQ(emitToken(context, TOK_MARKUP, 0,
+                        reinterpret_cast<TstrWord>(xmlCbsStrdup(context, "<a>")), 3, 0),
+              kStatusOk);
+    kept = putTokens.at(0);
+  }
+  // The stream is gone (its private word is null); the leak check proves the release.
+  EXPECT_EQ(TstrTokenFree(words, kept), kStatusOk);
+}
+
+TEST_F(ContextTest, NewStreamTakesTheHostWords) {
+  HostStream stream;
+  xmlCbs* context = stream.context();
+  EXPECT_EQ(context->hostHandle, 5);
+  EXPECT_EQ(context->hostOps, &kKeepOps);
+  EXPECT_EQ(context->logFile, kOsNoFile);
+  EXPECT_EQ(context->stream, reinterpret_cast<FilterStream*>(stream.words[TSTR_STREAM_PRIVATE]));
+  TstrFree(stream.words);
+  EXPECT_EQ(stream.words[TSTR_STREAM_PRIVATE], 0);
+}
+
+TEST_F(ContextTest, MemoryRunningOutWhileAStreamIsMadeLeavesNothing) {
+  for (uint64_t k = 1; k <= 4; ++k) {
+    TstrWord words[TSTR_STREAM_WORDS] = {};
+    osFaultHeap(k);
+    const int16_t made = TstrNew(words);
+    osFaultHeap(0);
+    if (made == kStatusNewOk) {
+      TstrFree(words);
+      continue;
+    }
+    EXPECT_EQ(made, kStatusNoMemory) << k;
+    EXPECT_EQ(words[TSTR_STREAM_PRIVATE], 0) << k;
+  }
+}
+
+}  // namespace
