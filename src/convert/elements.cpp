@@ -25,7 +25,7 @@ void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   }
   context->status = emitMarkupTag(context, name, attributes, false);
   if (context->status != kStatusOk) return;
-  if (namesEqual(name, msg::kMetaElement) && attributes[0] != nullptr) {
+  if (asciiEqualNoCase(name, msg::kMetaElement) && attributes[0] != nullptr) {
     context->status = handleMeta(context, attributes);
   }
 }

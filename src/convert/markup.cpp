@@ -60,7 +60,7 @@ int16_t attrFind(xmlCbs* context, const char** attributes, const char* name, con
   }
   *result = nullptr;
   for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
-    if (namesEqual(pair[0], name)) {
+    if (asciiEqualNoCase(pair[0], name)) {
       if (pair[1] == nullptr) return kStatusBadArg;
       *result = pair[1];
       return kStatusOk;

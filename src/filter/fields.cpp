@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "filter/ascii.h"
+
 namespace {
 
 // Open-addressing table of entries, keyed by the name with ASCII letters folded.
@@ -14,20 +16,10 @@ struct FieldIndexHeader {
 
 constexpr size_t kInitialSlots = 16;
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 size_t foldedHash(std::string_view name) {
   size_t hash = 14695981039346656037ull & SIZE_MAX;  // FNV-1a
   for (char c : name) {
-    hash ^= static_cast<unsigned char>(foldAscii(c));
+    hash ^= static_cast<unsigned char>(asciiFold(c));
     hash *= static_cast<size_t>(1099511628211ull & SIZE_MAX);
   }
   return hash;
@@ -80,7 +72,7 @@ FieldValue* fieldFind(xmlCbs* context, std::string_view name) {
   const size_t mask = header(index)->capacity - 1;
   for (size_t at = foldedHash(name) & mask; slots(index)[at] != nullptr; at = (at + 1) & mask) {
     FieldValue* entry = slots(index)[at];
-    if (equalsIgnoringCase(entry->fieldName, name)) return entry;
+    if (asciiEqualNoCase(entry->fieldName, name)) return entry;
   }
   return nullptr;
 }

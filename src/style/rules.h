@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "filter/ascii.h"
 #include "filter/xmlcbs.h"
 
 /// One rule entry; the entry and its texts are counted blocks of the context.
@@ -28,17 +29,6 @@ struct StyleRules {
   StyleRule* paragraphRules;
   StyleRule* sentenceRules;
 };
-
-/// Whether two names are equal ignoring ASCII letter case (bytes above 127 exactly).
-constexpr bool asciiEqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 /// Puts a new entry for `name` at the head of `*head`: 0, -2 (null context or name), -22.
 int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name);
