@@ -54,6 +54,7 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->lastEvent = kEventNone;
   context->skipDepth = 0;
   context->lostDepth = 0;
+  context->docHeadLength = 0;
   if (context->zoneStack != nullptr) {
     logWrite(context, msg::kLogCleanUpImbalance);
     zonePopAll(context, &context->zoneStack);

@@ -3,6 +3,7 @@
 // and passes every other token on unchanged. One call converts one document.
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "convert/convert.h"
 #include "filter/entries.h"
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr char kClosingText[] = " ";  // the closing buffer of a document
+// The closing space in a UTF-16 document: half a character would be an error.
+constexpr char kClosingTextUtf16Le[] = {' ', '\0'};
+constexpr char kClosingTextUtf16Be[] = {'\0', ' '};
 constexpr char kLineEnd[] = "\n";     // parsed after the text of each line token
 
 // XML_Parse takes an int length: longer texts are fed in pieces.
@@ -28,6 +32,24 @@ bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final)
     bytes += piece;
   } while (length > 0);
   return true;
+}
+
+// Keeps the document's first two bytes: a byte order mark or "<" in UTF-16.
+void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
+  while (context->docHeadLength < sizeof(context->docHead) && length > 0) {
+    context->docHead[context->docHeadLength++] = static_cast<uint8_t>(*bytes++);
+    --length;
+  }
+}
+
+// The closing space of the document, in its own encoding.
+std::string_view closingText(const xmlCbs* context) {
+  if (context->docHeadLength == sizeof(context->docHead)) {
+    const unsigned head = context->docHead[0] << 8 | context->docHead[1];
+    if (head == 0xFFFE || head == 0x3C00) return {kClosingTextUtf16Le, 2};
+    if (head == 0xFEFF || head == 0x003C) return {kClosingTextUtf16Be, 2};
+  }
+  return {kClosingText, 1};
 }
 
 // A parse error: what was converted before it goes out first, then the report.
@@ -83,11 +105,13 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
         result = parseFile(context, token, openMode);
         handBack(context, token);
         break;
-      case TOK_EOF:
-        result = parseBuffer(context, kClosingText, 1, false, true);
+      case TOK_EOF: {
+        const std::string_view closing = closingText(context);
+        result = parseBuffer(context, closing.data(), closing.size(), false, true);
         // The end of input reaches the stream behind also when the last parse failed.
         passOn(context, token);
         return result;
+      }
       case TOK_EOD:
         passOn(context, token);
         return kStatusOk;
@@ -118,6 +142,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
 int16_t parseBuffer(xmlCbs* context, const char* bytes, size_t length, bool line, bool final) {
   if (context == nullptr || context->parser == nullptr) return kStatusBadArg;
   if (bytes == nullptr) length = 0;
+  noteDocumentStart(context, bytes, length);
   if (!parseBytes(context->parser, bytes, length, final)) return parseFailed(context);
   // The line feed after a line is part of the document like the line itself.
   if (line && !final && !parseBytes(context->parser, kLineEnd, 1, false)) {
@@ -164,6 +189,7 @@ int16_t parseFile(xmlCbs* context, const TstrToken* token, TstrWord openMode) {
     }
     buffer.get()[got] = '\0';
     total += static_cast<uint64_t>(got);
+    noteDocumentStart(context, buffer.get(), static_cast<size_t>(got));
     if (!parseBytes(context->parser, buffer.get(), static_cast<size_t>(got), false)) {
       result = parseFailed(context);
       break;

@@ -79,6 +79,8 @@ struct xmlCbs {
   char* msgBuf;              // counted, kMsgBufSize bytes: messages are composed here
 
   uint32_t lostDepth;        // open elements not on the stack because a push failed
+  uint8_t docHead[2];        // the document's first bytes, which tell UTF-16 from 8-bit text
+  uint8_t docHeadLength;
   PendingText pending;       // character data not yet converted
   FieldIndex* fieldIndex;    // lookup of fieldList by name; counted
 };

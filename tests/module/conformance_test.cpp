@@ -21,7 +21,7 @@ std::string readFile(const fs::path& path) {
   return all.str();
 }
 
-// expat's verdict with the handlers the filter sets, fed as the filter feeds it.
+// expat's verdict on the document, with the handlers the filter sets.
 bool expatAccepts(const std::string& doc) {
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetDefaultHandler(parser, [](void*, const char*, int) {});
@@ -32,8 +32,7 @@ bool expatAccepts(const std::string& doc) {
   XML_SetExternalEntityRefHandler(
       parser, [](XML_Parser, const char*, const char*, const char*, const char*) { return 1; });
   const bool accepted =
-      XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), XML_FALSE) != XML_STATUS_ERROR &&
-      XML_Parse(parser, " ", 1, XML_TRUE) != XML_STATUS_ERROR;
+      XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), XML_TRUE) != XML_STATUS_ERROR;
   XML_ParserFree(parser);
   return accepted;
 }

@@ -79,6 +79,38 @@ TEST(Service, EveryDeliveryGivesTheSameTokens) {
   }
 }
 
+std::string utf16le(std::string_view ascii) {
+  std::string wide = "\xFF\xFE";
+  for (char c : ascii) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+TEST(Service, OtherEncodingsJoinTheSameWay) {
+  const std::string latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><d><f>caf\xE9 &amp; th\xE9</f></d>";
+  const std::string wide = utf16le("<d><f>tea &amp; &#233;clair</f><f>x</f></d>");
+  const char* style = "<s><field xmltag=\"f\"/></s>";
+  for (const std::string& doc : {latin1, wide}) {
+    Converter whole(style);
+    ASSERT_EQ(whole.service(tstrhost::deliverWhole(doc)), 0);
+    for (std::size_t n : {1, 2, 3, 5}) {
+      Converter chunked(style);
+      ASSERT_EQ(chunked.service(tstrhost::deliverChunks(doc, n)), 0);
+      EXPECT_EQ(upToTheFields(chunked.listing()), upToTheFields(whole.listing())) << n;
+    }
+  }
+  Converter converter(style);
+  converter.service(tstrhost::deliverChunks(wide, 1));
+  EXPECT_NE(converter.listing().find("text \"tea \"\ntext \"&\"\ntext \" \"\ntext \"\\xc3\\xa9\"\n"
+                                     "text \"clair\"\n"),
+            std::string::npos)
+      << converter.listing();
+  EXPECT_NE(converter.listing().find("field f=\"tea & \\xc3\\xa9 clair<>x\""), std::string::npos);
+}
+
 TEST(Service, NullEndTokenIsPassedOn) {
   Converter converter;
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d/>", End::kNull)), 0);
