@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one of the three builds: native, i386 or asan.
-# The module lands at build/<name>/flt_xml.so.
+# Configures and builds one of the builds: native, i386, asan, or tsan (only
+# the concurrency test, under ThreadSanitizer). The module lands at
+# build/<name>/flt_xml.so.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:-native}
@@ -10,7 +11,8 @@ case "$name" in
   native) flags=() ;;
   i386) flags=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DFLT_TOOL=OFF) ;;
   asan) flags=(-DFLT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
-  *) echo "usage: $0 native|i386|asan" >&2; exit 2 ;;
+  tsan) flags=(-DFLT_TSAN=ON -DFLT_TOOL=OFF); targets=(--target concurrency_tests) ;;
+  *) echo "usage: $0 native|i386|asan|tsan" >&2; exit 2 ;;
 esac
 cmake -S "$top" -B "$top/build/$name" "${flags[@]}" >/dev/null
-cmake --build "$top/build/$name" -j "$jobs"
+cmake --build "$top/build/$name" -j "$jobs" ${targets[@]+"${targets[@]}"}

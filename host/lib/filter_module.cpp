@@ -124,17 +124,30 @@ std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::s
     return nullptr;
   }
   module->tableFn_ = reinterpret_cast<TstrTableFn>(symbol);
-  const void* table = nullptr;
-  const int16_t status = module->tableFn_(&table);
-  if (status != TSTR_STATUS_OK) {
-    fail(error, "flt_xml of " + path + " returned " + std::to_string(status));
-    return nullptr;
-  }
-  module->table_ = static_cast<const TstrWord*>(table);
-  if (!readDriverTable(module->table_, path, &module->entries_, &module->names_, error)) {
-    return nullptr;
-  }
+  if (!module->readTable(error)) return nullptr;
   return module;
+}
+
+std::unique_ptr<FilterModule> FilterModule::fromEntry(TstrTableFn entry, std::string* error) {
+  if (entry == nullptr) {
+    fail(error, "no flt_xml function given");
+    return nullptr;
+  }
+  std::unique_ptr<FilterModule> module(new FilterModule());
+  module->path_ = "(linked in)";
+  module->tableFn_ = entry;
+  if (!module->readTable(error)) return nullptr;
+  return module;
+}
+
+bool FilterModule::readTable(std::string* error) {
+  const void* table = nullptr;
+  const int16_t status = tableFn_(&table);
+  if (status != TSTR_STATUS_OK) {
+    return fail(error, "flt_xml of " + path_ + " returned " + std::to_string(status));
+  }
+  table_ = static_cast<const TstrWord*>(table);
+  return readDriverTable(table_, path_, &entries_, &names_, error);
 }
 
 FilterModule::~FilterModule() {

@@ -42,6 +42,10 @@ class FilterModule {
   /// driver table and checks it. Returns null with a message in `error` (if
   /// given) when any step fails.
   static std::unique_ptr<FilterModule> load(const std::string& path, std::string* error);
+  /// Uses `entry`, a `flt_xml` linked into this program, instead of loading a
+  /// module: asks it for the driver table and checks it as load() does. The
+  /// path is "(linked in)". Returns null with a message in `error` on failure.
+  static std::unique_ptr<FilterModule> fromEntry(TstrTableFn entry, std::string* error);
 
   ~FilterModule();
   FilterModule(const FilterModule&) = delete;
@@ -60,6 +64,8 @@ class FilterModule {
 
  private:
   FilterModule() = default;
+  /// Asks tableFn_ for the driver table and checks it; false with a message.
+  bool readTable(std::string* error);
 
   std::string path_;
   void* handle_ = nullptr;

@@ -16,8 +16,8 @@ void endElementHandler(void* context, const char* name);
 int16_t zoneNameFor(xmlCbs* context, const char* name, char** result);
 int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
 int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
-/// Ends the NoIndex zone that the top element's start tag began; a failure
-/// replaces status, success leaves it as it was.
+/// Ends the NoIndex zone that the top element's start tag began (its end token
+/// was made with the begin, so this cannot fail); status is left as it was.
 void emitNoIndexEnd(xmlCbs* context);
 int16_t emitFields(xmlCbs* context, FieldValue* first);
 

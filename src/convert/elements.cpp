@@ -6,18 +6,30 @@
 
 namespace {
 
+// A zone token named as the element's zone, not passed on; null with status set.
+TstrToken* makeZoneToken(xmlCbs* context, const char* name, int16_t flag) {
+  char* zoneName = nullptr;
+  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return nullptr;
+  TstrToken* token = tokenMake(context, TOK_ZONE, reinterpret_cast<TstrWord>(zoneName), 0, 0,
+                               flag, &context->status);
+  if (token == nullptr) xmlCbsMemFree(context, zoneName);
+  return token;
+}
+
 // The start tag's tokens after its breaks: zone begin, attributes, markup, meta.
 void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->lastEvent = kEventStartTag;
-  char* zoneName = nullptr;
-  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return;
-  context->status = emitToken(context, TOK_ZONE, reinterpret_cast<TstrWord>(zoneName), 0, 0,
-                              kZoneBegin);
-  if (context->status != kStatusOk) {
-    xmlCbsMemFree(context, zoneName);
+  // The zone's end token is made with its begin: a begin goes out only when
+  // its end is sure to follow.
+  TstrToken* end = makeZoneToken(context, name, kZoneEnd);
+  if (end == nullptr) return;
+  TstrToken* begin = makeZoneToken(context, name, kZoneBegin);
+  if (begin == nullptr) {
+    tokenRelease(context, end);
     return;
   }
-  context->zoneStack->zoneBegun = true;
+  tokenPass(context, begin);
+  context->zoneStack->zoneEnd = end;
   logStartTag(context, name, attributes);
   for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
     context->status = emitZoneAttr(context, pair[0], pair[1]);
@@ -33,15 +45,9 @@ void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
 // The end tag's zone end, log line and markup, for an element whose zone began.
 void emitEndTag(xmlCbs* context, const char* name) {
   context->lastEvent = kEventEndTag;
-  char* zoneName = nullptr;
-  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return;
-  const int16_t made =
-      emitToken(context, TOK_ZONE, reinterpret_cast<TstrWord>(zoneName), 0, 0, kZoneEnd);
-  if (made != kStatusOk) {
-    xmlCbsMemFree(context, zoneName);
-    context->status = made;
-    return;
-  }
+  TstrToken* end = context->zoneStack->zoneEnd;
+  context->zoneStack->zoneEnd = nullptr;
+  tokenPass(context, end);
   logEndTag(context, name);
   const int16_t markup = emitMarkupTag(context, name, nullptr, true);
   if (markup != kStatusOk) context->status = markup;
@@ -101,10 +107,11 @@ void endElementHandler(void* userData, const char* name) {
   // the zones the stream behind sees stay balanced; so does its NoIndex zone.
   // The breaks of the end tag need a clean status.
   const bool clean = context->status == kStatusOk;
-  if (entry->zoneBegun) emitEndTag(context, name);
-  if (entry->zoneBegun && clean && context->status == kStatusOk) {
+  const bool zoneBegun = entry->zoneEnd != nullptr;
+  if (zoneBegun) emitEndTag(context, name);
+  if (zoneBegun && clean && context->status == kStatusOk) {
     emitBreaks(context, name, true);
-  } else if (entry->noIndexBegun) {
+  } else if (entry->noIndexEnd != nullptr) {
     emitNoIndexEnd(context);
   }
   if (context->skipDepth != 0 && context->skipDepth == context->zoneDepth) context->skipDepth = 0;

@@ -8,25 +8,45 @@
 
 namespace {
 
-// Makes and passes on one NoIndex zone token; the token owns the name.
-int16_t emitNoIndexZone(xmlCbs* context, int16_t flag) {
+// One NoIndex zone token, not passed on; the token owns the name.
+TstrToken* makeNoIndexZone(xmlCbs* context, int16_t flag, int16_t* status) {
   char* name = xmlCbsStrdup(context, msg::kNoIndexZone);
-  if (name == nullptr) return kStatusNoMemory;
-  const int16_t made = emitToken(context, TOK_ZONE, reinterpret_cast<TstrWord>(name), 0, 0, flag);
-  if (made != kStatusOk) xmlCbsMemFree(context, name);
-  return made;
+  if (name == nullptr) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
+  TstrToken* token =
+      tokenMake(context, TOK_ZONE, reinterpret_cast<TstrWord>(name), 0, 0, flag, status);
+  if (token == nullptr) xmlCbsMemFree(context, name);
+  return token;
+}
+
+// Begins a NoIndex zone for the top element; its end token is made at once,
+// so that the zone is sure to end.
+int16_t beginNoIndex(xmlCbs* context) {
+  ZoneEntry* entry = context->zoneStack;
+  if (entry == nullptr) return kStatusBadArg;
+  int16_t status = kStatusOk;
+  TstrToken* end = makeNoIndexZone(context, kZoneEnd, &status);
+  if (end == nullptr) return status;
+  TstrToken* begin = makeNoIndexZone(context, kZoneBegin, &status);
+  if (begin == nullptr) {
+    tokenRelease(context, end);
+    return status;
+  }
+  tokenPass(context, begin);
+  entry->noIndexEnd = end;
+  ++context->noIndexDepth;
+  return kStatusOk;
 }
 
 // The NoIndex end of the top element, when its start tag began one.
-int16_t endNoIndex(xmlCbs* context) {
+void endNoIndex(xmlCbs* context) {
   ZoneEntry* entry = context->zoneStack;
-  if (entry == nullptr || !entry->noIndexBegun) return kStatusOk;
-  const int16_t made = emitNoIndexZone(context, kZoneEnd);
-  if (made == kStatusOk) {
-    entry->noIndexBegun = false;
-    if (context->noIndexDepth > 0) --context->noIndexDepth;
-  }
-  return made;
+  if (entry == nullptr || entry->noIndexEnd == nullptr) return;
+  tokenPass(context, entry->noIndexEnd);
+  entry->noIndexEnd = nullptr;
+  if (context->noIndexDepth > 0) --context->noIndexDepth;
 }
 
 }  // namespace
@@ -68,6 +88,8 @@ int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value) {
 
 int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
   if (context == nullptr || name == nullptr) return kStatusBadArg;
+  // At an end tag the NoIndex end comes first; it needs no memory.
+  if (endTag) endNoIndex(context);
   // Paragraph and sentence rules name the end tag as "/" and the element name.
   const size_t nameLength = std::strlen(name);
   CountedBlock key(context, xmlCbsMalloc(context, nameLength + (endTag ? 2 : 1)));
@@ -81,8 +103,7 @@ int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
   const bool sentence = hasRule(context, &StyleRules::sentenceRules, key.get());
   const bool paragraph = hasRule(context, &StyleRules::paragraphRules, key.get());
   if (endTag) {
-    context->status = endNoIndex(context);
-    if (context->status == kStatusOk && sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
+    if (sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
     if (context->status == kStatusOk && paragraph) context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
     return context->status;
   }
@@ -91,20 +112,12 @@ int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
       context->noIndexDepth == 0 && hasRule(context, &StyleRules::noindexRules, name);
   if (sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
   if (context->status == kStatusOk && paragraph) context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
-  if (context->status == kStatusOk && noIndex) {
-    context->status = emitNoIndexZone(context, kZoneBegin);
-    if (context->status == kStatusOk) {
-      ++context->noIndexDepth;
-      if (context->zoneStack != nullptr) context->zoneStack->noIndexBegun = true;
-    }
-  }
+  if (context->status == kStatusOk && noIndex) context->status = beginNoIndex(context);
   return context->status;
 }
 
 void emitNoIndexEnd(xmlCbs* context) {
-  if (context == nullptr) return;
-  const int16_t made = endNoIndex(context);
-  if (made != kStatusOk) context->status = made;
+  if (context != nullptr) endNoIndex(context);
 }
 
 int16_t emitFields(xmlCbs* context, FieldValue* first) {

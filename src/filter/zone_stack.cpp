@@ -10,7 +10,7 @@ int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
     xmlCbsMemFree(context, entry);
     return kStatusNoMemory;
   }
-  *entry = ZoneEntry{copy, 0, false, false, *top};
+  *entry = ZoneEntry{copy, 0, nullptr, nullptr, *top};
   *top = entry;
   ++context->zoneDepth;
   return kStatusOk;
@@ -20,6 +20,8 @@ int16_t zonePop(xmlCbs* context, ZoneEntry** top) {
   if (context == nullptr || top == nullptr || *top == nullptr) return kStatusBadArg;
   ZoneEntry* entry = *top;
   *top = entry->next;
+  tokenRelease(context, entry->zoneEnd);
+  tokenRelease(context, entry->noIndexEnd);
   xmlCbsMemFree(context, entry->elementName);
   xmlCbsMemFree(context, entry);
   --context->zoneDepth;

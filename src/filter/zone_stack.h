@@ -10,16 +10,17 @@
 struct ZoneEntry {
   char* elementName;   // counted copy, or null
   uint64_t textCount;  // text pieces of this element added to a field value
-  // Whether this element's start tag made a zone begin (and its markup), and a
-  // NoIndex begin: its end tag makes the matching ends only then.
-  bool zoneBegun;
-  bool noIndexBegun;
+  // The end tokens of the zone and of the NoIndex zone that this element's
+  // start tag began, made together with the begins so that no shortage of
+  // memory at the end tag can leave a zone open; null when none began.
+  TstrToken* zoneEnd;
+  TstrToken* noIndexEnd;
   ZoneEntry* next;
 };
 
 /// Pushes a copy of `name`: 0, -2 (null context) or -22 (nothing pushed).
 int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name);
-/// Pops the top entry: 0, or -2 when the context is null, the stack empty, or zoneDepth below 0.
+/// Pops the top entry (releasing end tokens that were never passed on): 0, or -2 when the context is null, the stack empty, or zoneDepth below 0.
 int16_t zonePop(xmlCbs* context, ZoneEntry** top);
 /// Pops every entry: 0 or -2 (null context).
 int16_t zonePopAll(xmlCbs* context, ZoneEntry** top);

@@ -1,0 +1,180 @@
+// harness.h - what the hardening tests share: the filter linked into the test
+// program (so that the environment layer's fault injection reaches it),
+// temporary directories, and checks over recorded tokens and the debug log.
+#ifndef TESTS_HARDENING_SUPPORT_HARNESS_H
+#define TESTS_HARDENING_SUPPORT_HARNESS_H
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filter/xmlcbs.h"
+#include "tstr_host.h"
+
+extern "C" int16_t flt_xml(const void** table);
+
+namespace hardening {
+
+inline constexpr char kLogName[] = "fx_260kq.log";
+inline constexpr std::string_view kLeakLine = "mem leak";
+
+/// The filter linked into this program, driven through the host library.
+inline const tstrhost::FilterModule& linkedModule() {
+  static std::unique_ptr<tstrhost::FilterModule> linked = [] {
+    std::string error;
+    auto made = tstrhost::FilterModule::fromEntry(&flt_xml, &error);
+    if (made == nullptr) {
+      ADD_FAILURE() << error;
+      std::abort();
+    }
+    return made;
+  }();
+  return *linked;
+}
+
+/// A temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "flthard-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& name, std::string_view bytes) const {
+    const auto file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Makes the current directory a fresh temporary one for the life of the object.
+class InTempDir {
+ public:
+  InTempDir() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
+  }
+  ~InTempDir() { std::filesystem::current_path(previous_); }
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The filter's context behind a host stream object, or null.
+inline xmlCbs* contextOf(tstrhost::Stream& stream) {
+  auto* filterStream = reinterpret_cast<FilterStream*>(stream.object()[TSTR_STREAM_PRIVATE]);
+  return filterStream != nullptr ? filterStream->context : nullptr;
+}
+
+/// Empty when the zone begins and ends of `tokens` nest properly, each end
+/// naming the zone it closes; otherwise the first problem.
+inline std::string zoneProblems(const std::vector<tstrhost::RecordedToken>& tokens) {
+  std::vector<std::string> open;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const tstrhost::RecordedToken& token = tokens[i];
+    if (!token.made || token.kind != TSTR_TOK_ZONE) continue;
+    const auto marker = token.dataB & 0xffff;
+    if (marker == TSTR_ZONE_BEGIN) {
+      open.push_back(token.name);
+    } else if (open.empty() || open.back() != token.name) {
+      return "token " + std::to_string(i) + ": end of zone " + token.name + " while " +
+             (open.empty() ? std::string("none") : open.back()) + " is open";
+    } else {
+      open.pop_back();
+    }
+  }
+  if (!open.empty()) return "zone " + open.back() + " never ends";
+  return {};
+}
+
+/// Counted blocks that a made token holds: the token and each payload pointer.
+inline std::size_t blocksOf(const tstrhost::RecordedToken& token) {
+  switch (token.kind) {
+    case TSTR_TOK_TEXT:
+      return 1 + (token.dataB != 0 ? 1 : 0);
+    case TSTR_TOK_PARA:
+    case TSTR_TOK_SENT:
+    case TSTR_TOK_MARKUP:
+      return 1 + (token.textNull ? 0 : 1);
+    case TSTR_TOK_FIELD:
+    case TSTR_TOK_ZONEATTR:
+      return 1 + (token.nameNull ? 0 : 1) + (token.valueNull ? 0 : 1);
+    case TSTR_TOK_ZONE:
+      return 1 + (token.nameNull ? 0 : 1);
+    default:
+      return 0;
+  }
+}
+
+/// The count of the log's mem leak line, or -1 when there is none.
+inline long leakCount(const std::string& log) {
+  const std::size_t at = log.find("mem leak![cnt: ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(log.c_str() + at + 15, nullptr, 10);
+}
+
+/// The open file descriptors of this process.
+inline std::set<int> openDescriptors() {
+  std::set<int> found;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != own) found.insert(fd);
+    }
+    ::closedir(dir);
+  }
+  return found;
+}
+
+/// Descriptors open now that were not in `before`.
+inline std::vector<int> newDescriptors(const std::set<int>& before) {
+  std::vector<int> added;
+  for (int fd : openDescriptors()) {
+    if (before.count(fd) == 0) added.push_back(fd);
+  }
+  return added;
+}
+
+}  // namespace hardening
+
+namespace tstrhost {
+
+/// Error reports in failure messages, as the host library renders them.
+inline void PrintTo(const ErrorRecord& record, std::ostream* out) {
+  *out << renderErrors({record});
+}
+
+}  // namespace tstrhost
+
+#endif  // TESTS_HARDENING_SUPPORT_HARNESS_H
