@@ -247,7 +247,9 @@ int16_t Stream::getToken(TstrToken** next) {
       token.dataA = static_cast<TstrWord>(size);
       break;
     case TSTR_TOK_LINE:
-      delivered->payload = copyBytes(step.bytes, step.measured ? size : size + 1);
+      // An empty measured line has textLen 0, which says the text is
+      // NUL-terminated: every line text gets its NUL.
+      delivered->payload = copyBytes(step.bytes, size + 1);
       token.text = delivered->payload.get();
       token.textLen = step.measured ? static_cast<uint32_t>(size) : 0;
       break;

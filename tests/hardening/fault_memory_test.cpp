@@ -32,6 +32,8 @@ struct MemoryCase {
   Delivery delivery;
 };
 
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
+
 // How the made tokens go back, and when.
 enum class Release {
   kImmediate,       // at once, as putToken records them
