@@ -69,6 +69,8 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->inCdata = 0;
   context->noIndexDepth = 0;
   context->status = kStatusOk;
+  // Between documents the stream keeps no spare blocks.
+  xmlCbsCacheDrain(context);
   return kStatusOk;
 }
 

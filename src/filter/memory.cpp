@@ -1,11 +1,101 @@
 // memory.cpp - counted memory of a context: every block the filter obtains
 // while it parses or loads rules is counted, so a leak shows in the log.
+//
+// While a document is converted, released small blocks are kept in the
+// context's BlockCache and handed out again: most blocks of a conversion are
+// tokens and their texts, which live only until the host hands the token
+// back. A cached block is an ordinary heap block (a token that outlives its
+// stream is still released with osFree), and the count is kept as if it had
+// gone back to the heap.
+#include <sanitizer/asan_interface.h>
+
 #include <cstring>
 
 #include "filter/xmlcbs.h"
 
+namespace {
+
+// Sizes of the cache's classes; a class holds blocks of at least its size.
+constexpr size_t kClassSizes[kBlockCacheClasses] = {16,  32,  48,  64,  96,  128,
+                                                    192, 256, 384, 512, 768, 1024};
+constexpr size_t kNoClass = kBlockCacheClasses;
+
+// Class of every size in steps of 16 bytes up to the largest class: the
+// smallest class that holds (step * 16) bytes, and the largest class that a
+// block of (step * 16) bytes can serve.
+constexpr size_t kStep = 16;
+constexpr size_t kSteps = 1024 / kStep + 1;
+struct ClassTables {
+  uint8_t holding[kSteps];
+  uint8_t servedBy[kSteps];
+};
+constexpr ClassTables makeClassTables() {
+  ClassTables tables{};
+  for (size_t step = 0; step < kSteps; ++step) {
+    const size_t bytes = step * kStep;
+    size_t holding = kNoClass;
+    size_t servedBy = kNoClass;
+    for (size_t c = kBlockCacheClasses; c > 0; --c) {
+      if (bytes <= kClassSizes[c - 1]) holding = c - 1;
+      if (servedBy == kNoClass && kClassSizes[c - 1] <= bytes) servedBy = c - 1;
+    }
+    tables.holding[step] = static_cast<uint8_t>(holding);
+    tables.servedBy[step] = static_cast<uint8_t>(servedBy);
+  }
+  return tables;
+}
+constexpr ClassTables kClassTables = makeClassTables();
+static_assert(kClassSizes[kBlockCacheClasses - 1] == (kSteps - 1) * kStep);
+
+// The smallest class whose blocks can hold `size` bytes, or kNoClass.
+size_t classFor(size_t size) {
+  return size < kSteps * kStep - kStep + 1 ? kClassTables.holding[(size + kStep - 1) / kStep]
+                                           : kNoClass;
+}
+
+// The largest class that a block of `usable` bytes can serve, or kNoClass.
+size_t classOf(size_t usable) {
+  return usable < kSteps * kStep ? kClassTables.servedBy[usable / kStep]
+                                 : kBlockCacheClasses - 1;
+}
+
+// A cached block of class `c`, or null. Under AddressSanitizer cached blocks
+// are poisoned, so that a token read after it was handed back is still caught.
+void* cacheTake(BlockCache& cache, size_t c) {
+  void* block = cache.free[c];
+  if (block == nullptr) return nullptr;
+  ASAN_UNPOISON_MEMORY_REGION(block, kClassSizes[c]);
+  std::memcpy(&cache.free[c], block, sizeof(void*));
+  --cache.count[c];
+  return block;
+}
+
+// Keeps a released block; false when its class is full or it is too small or large.
+bool cacheGive(BlockCache& cache, void* block) {
+  const size_t c = classOf(osMallocSize(block));
+  if (c == kNoClass || cache.count[c] >= kBlockCacheDepth) return false;
+  std::memcpy(block, &cache.free[c], sizeof(void*));
+  cache.free[c] = block;
+  ++cache.count[c];
+  ASAN_POISON_MEMORY_REGION(block, kClassSizes[c]);
+  return true;
+}
+
+}  // namespace
+
 void* xmlCbsMalloc(xmlCbs* context, size_t size) {
   if (context == nullptr || size == 0 || context->allocCount < 0) return nullptr;
+  BlockCache& cache = context->blockCache;
+  if (cache.active) {
+    const size_t c = classFor(size);
+    if (c != kNoClass) {
+      if (void* block = cacheTake(cache, c)) {
+        ++context->allocCount;
+        return block;
+      }
+      size = kClassSizes[c];  // so that the block can serve its whole class later
+    }
+  }
   void* block = osMalloc(size);
   if (block != nullptr) ++context->allocCount;
   return block;
@@ -18,8 +108,22 @@ void* xmlCbsRealloc(xmlCbs* context, void* block, size_t size) {
 
 void xmlCbsMemFree(xmlCbs* context, void* block) {
   if (context == nullptr || block == nullptr) return;
-  osFree(block);
   --context->allocCount;
+  if (context->blockCache.active && cacheGive(context->blockCache, block)) return;
+  osFree(block);
+}
+
+void xmlCbsCacheStart(xmlCbs* context) {
+  if (context != nullptr) context->blockCache.active = true;
+}
+
+void xmlCbsCacheDrain(xmlCbs* context) {
+  if (context == nullptr) return;
+  BlockCache& cache = context->blockCache;
+  for (size_t c = 0; c < kBlockCacheClasses; ++c) {
+    while (void* block = cacheTake(cache, c)) osFree(block);
+  }
+  cache.active = false;
 }
 
 char* xmlCbsStrndup(xmlCbs* context, const char* text, size_t length) {

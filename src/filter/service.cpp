@@ -136,6 +136,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
   context->parser = parser;
+  xmlCbsCacheStart(context);  // until the reset after the document
   return kStatusOk;
 }
 

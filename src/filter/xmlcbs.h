@@ -55,6 +55,20 @@ struct PendingText {
   size_t capacity;
 };
 
+/// Released small counted blocks, kept for reuse while a document is converted:
+/// most blocks of a conversion (tokens, their texts and names, zone entries)
+/// are small and live only until the host hands the token back. One list per
+/// size class; every cached block is a plain heap block of at least its
+/// class's size, linked through its first word, and does not count in
+/// allocCount while it is cached.
+inline constexpr size_t kBlockCacheClasses = 12;
+inline constexpr uint16_t kBlockCacheDepth = 32;  // blocks kept per class
+struct BlockCache {
+  void* free[kBlockCacheClasses];
+  uint16_t count[kBlockCacheClasses];
+  bool active;  // from the document parser's set-up to the reset after the document
+};
+
 /// The per-stream context: user data of every parser callback.
 struct xmlCbs {
   OsFile logFile;            // the open debug log, or kOsNoFile
@@ -83,6 +97,7 @@ struct xmlCbs {
   uint8_t docHeadLength;
   PendingText pending;       // character data not yet converted
   FieldIndex* fieldIndex;    // lookup of fieldList by name; counted
+  BlockCache blockCache;     // small blocks released during the current document
 };
 
 // Counted memory: every block the filter obtains while it parses or loads rules.
@@ -93,6 +108,10 @@ void* xmlCbsMalloc(xmlCbs* context, size_t size);
 void* xmlCbsRealloc(xmlCbs* context, void* block, size_t size);
 /// Releases the block and lowers the count; nothing when either is null.
 void xmlCbsMemFree(xmlCbs* context, void* block);
+/// Starts reusing released small blocks (the document parser was set up).
+void xmlCbsCacheStart(xmlCbs* context);
+/// Gives every cached block back to the heap and stops reusing blocks.
+void xmlCbsCacheDrain(xmlCbs* context);
 /// A counted copy of `length` bytes of `text` with a NUL after them, or null.
 char* xmlCbsStrndup(xmlCbs* context, const char* text, size_t length);
 /// A counted copy of the NUL-terminated `text`, or null (also for a null text).

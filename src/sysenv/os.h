@@ -56,6 +56,9 @@ void* osMalloc(size_t size);
 void* osCalloc(size_t count, size_t size);
 void* osRealloc(void* block, size_t size);
 void osFree(void* block);
+/// Bytes usable in a block from osMalloc, osCalloc or osRealloc: at least the
+/// size asked for; 0 for null.
+size_t osMallocSize(const void* block);
 
 // Fault injection for tests. Each call arms the calling thread: the n-th
 // following operation of the kind fails as the system would make it fail

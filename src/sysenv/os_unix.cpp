@@ -2,6 +2,7 @@
 #include "sysenv/os.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,10 @@ void* osRealloc(void* block, size_t size) {
 
 void osFree(void* block) {
   if (block != nullptr) std::free(block);
+}
+
+size_t osMallocSize(const void* block) {
+  return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block));
 }
 
 void osFaultHeap(uint64_t n) { heapFaultCountdown = n; }
