@@ -1,0 +1,34 @@
+// summary.h - totals of a run: documents, bytes, tokens by kind, time.
+#ifndef HOST_TOOL_SUMMARY_H
+#define HOST_TOOL_SUMMARY_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "document.h"
+
+namespace fltxml {
+
+/// Totals over the documents of a run.
+struct RunTotals {
+  std::size_t documents = 0;
+  std::size_t failed = 0;
+  uint64_t bytes = 0;
+  uint64_t tokens = 0;
+  std::map<std::string, uint64_t, std::less<>> tokensByKind;
+
+  /// Adds one document.
+  void add(const DocumentResult& result);
+};
+
+/// The summary lines, each ending in a line feed: totals, time and throughput
+/// over `seconds` of wall time with `streams` streams.
+std::string formatSummary(const RunTotals& totals, double seconds, unsigned streams);
+
+/// Bytes as "N B", "N.N KiB", "N.N MiB" or "N.N GiB".
+std::string formatBytes(double bytes);
+
+}  // namespace fltxml
+
+#endif  // HOST_TOOL_SUMMARY_H

@@ -1,0 +1,43 @@
+// tool_run.h - runs the built fltxml as a child process for the tool tests,
+// and small helpers over what it prints.
+#ifndef TESTS_TOOL_SUPPORT_TOOL_RUN_H
+#define TESTS_TOOL_SUPPORT_TOOL_RUN_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tooltest {
+
+/// What one run of the tool gave.
+struct ToolResult {
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+/// Runs fltxml with `args` in `cwd` (the current directory when empty), with
+/// `input` on its standard input.
+ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd = {},
+                   const std::string& input = {});
+
+/// The path of a bundled example, e.g. example("article.xml").
+std::string example(std::string_view name);
+
+/// The lines of `text`, without their line feeds.
+std::vector<std::string> linesOf(std::string_view text);
+
+/// Whether `lines` holds every one of `wanted` in that order (others between).
+bool containsInOrder(const std::vector<std::string>& lines,
+                     const std::vector<std::string>& wanted);
+
+/// A listing with each run of markup lines that hold only white space joined
+/// into one line: expat cuts such markup where its input pieces end.
+std::string joinBlankMarkup(std::string_view listing);
+
+/// The whole file.
+std::string readFile(const std::string& path);
+
+}  // namespace tooltest
+
+#endif  // TESTS_TOOL_SUPPORT_TOOL_RUN_H
