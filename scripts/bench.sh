@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the benchmark suite: installs what it needs (only missing Debian
+# packages; as root, or through sudo), builds build/bench (Release, with
+# -DFLT_BENCH=ON) and prints the report. Arguments go to flt_bench, e.g.
+# --quick, --reps N, --no-digests. FLT_BENCH_SKIP_GIGABYTE=1 skips the
+# gigabyte file token; FLT_BENCH_GIGABYTE_MIB=N changes its size.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+# libxml2 is a contender, the CLDR files are the real corpus, valgrind counts
+# the instructions of the idle debug log.
+packages=(cmake make g++ pkg-config libexpat1-dev libxml2-dev unicode-cldr-core valgrind)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ "$jobs" -gt 4 ] && jobs=4
+# GCC 12 reports a false -Wrestrict inside std::string at -O3; it is not ours.
+cmake -S "$top" -B "$top/build/bench" -DCMAKE_BUILD_TYPE=Release -DFLT_BENCH=ON \
+  -DFLT_TESTS=OFF -DFLT_TOOL=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+cmake --build "$top/build/bench" -j "$jobs" --target flt_bench >/dev/null
+
+# Generated files (the gigabyte document) go to a directory of our own that
+# is removed however the run ends; the run starts where no debug log exists.
+work=$(mktemp -d "${TMPDIR:-/tmp}/flt-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+TMPDIR="$work" "$top/build/bench/bench/flt_bench" \
+  --cldr /usr/share/unicode/cldr/common --xmlconf "$top/../shared/testdata/xmlconf" "$@"
