@@ -11,15 +11,10 @@
 
 namespace {
 
+using testsupport::readFile;
+
 namespace fs = std::filesystem;
 using convtest::InTempDir;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // expat's verdict on the document, with the handlers the filter sets.
 bool expatAccepts(const std::string& doc) {

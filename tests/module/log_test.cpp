@@ -1,7 +1,6 @@
 // The debug log of a converted document: the mirror of its tags and text,
 // and the lines of parse errors.
 #include <fstream>
-#include <sstream>
 
 #include "module/support/conversion.h"
 
@@ -11,10 +10,7 @@ using convtest::Converter;
 using convtest::InTempDir;
 
 std::string logOf(const InTempDir& here) {
-  std::ifstream in(here.dir().path() / "fx_260kq.log", std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
+  return testsupport::readFile(here.dir().path() / "fx_260kq.log");
 }
 
 struct Case {

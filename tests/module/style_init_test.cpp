@@ -12,6 +12,8 @@
 
 namespace {
 
+using testsupport::readFile;
+
 namespace fs = std::filesystem;
 using convtest::module;
 using tstrhost::Driver;
@@ -24,11 +26,6 @@ constexpr std::string_view kLogStarts = "xmlCbsCreate(): logging starts...";
 // Rules that tell which style.xml was loaded: the element t opens a zone named `name`.
 std::string renamesT(const std::string& name) {
   return "<style.xml><zone xmltag=\"t\" zonename=\"" + name + "\"/></style.xml>";
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A stream made in a fresh current directory, with the debug log there unless

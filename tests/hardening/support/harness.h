@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/xmlcbs.h"
+#include "support/temp_dir.h"
 #include "tstr_host.h"
 
 extern "C" int16_t flt_xml(const void** table);
@@ -44,50 +45,9 @@ inline const tstrhost::FilterModule& linkedModule() {
   return *linked;
 }
 
-/// A temporary directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "flthard-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, std::string_view bytes) const {
-    const auto file = path_ / name;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-/// Makes the current directory a fresh temporary one for the life of the object.
-class InTempDir {
- public:
-  InTempDir() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path());
-  }
-  ~InTempDir() { std::filesystem::current_path(previous_); }
-  const TempDir& dir() const { return dir_; }
-
- private:
-  TempDir dir_;
-  std::filesystem::path previous_;
-};
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::InTempDir;
+using testsupport::readFile;
+using testsupport::TempDir;
 
 /// The filter's context behind a host stream object, or null.
 inline xmlCbs* contextOf(tstrhost::Stream& stream) {

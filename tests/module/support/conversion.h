@@ -14,46 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
 #include "tstr_host.h"
 
 namespace convtest {
 
-/// A temporary directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fltxml-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, std::string_view bytes) const {
-    const auto file = path_ / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-/// Makes the current directory a fresh temporary one for the life of the object.
-class InTempDir {
- public:
-  InTempDir() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path());
-  }
-  ~InTempDir() { std::filesystem::current_path(previous_); }
-  const TempDir& dir() const { return dir_; }
-
- private:
-  TempDir dir_;
-  std::filesystem::path previous_;
-};
+using testsupport::InTempDir;
+using testsupport::TempDir;
 
 /// The module, loaded once per test program.
 inline const tstrhost::FilterModule& module() {
