@@ -18,40 +18,13 @@
 #include "style/loader.h"
 #include "style/rules.h"
 #include "sysenv/os.h"
+#include "unit/support/rules_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string describeList(const char* title, const StyleRule* head) {
-  if (head == nullptr) return "";
-  std::string text = std::string(title) + ":";
-  for (const StyleRule* rule = head; rule != nullptr; rule = rule->next) {
-    text += rule == head ? " " : ", ";
-    text += rule->xmltag;
-    if (rule->mappedName != nullptr) text += std::string("=") + rule->mappedName;
-    if (rule->overrideFlag != 0) text += " override";
-  }
-  return text + "; ";
-}
-
-// The rules as one line, lists from the head; "(no rules)" without a record.
-std::string describe(const StyleRules* rules) {
-  if (rules == nullptr) return "(no rules)";
-  std::string text;
-  if (rules->version != nullptr) text += std::string("version: ") + rules->version + "; ";
-  if (rules->ignoreAll != 0) text += "ignoreAll; ";
-  text += describeList("ignore", rules->ignoreRules);
-  text += describeList("preserve", rules->preserveRules);
-  text += describeList("suppress", rules->suppressRules);
-  text += describeList("field", rules->fieldRules);
-  text += describeList("zone", rules->zoneRules);
-  text += describeList("noindex", rules->noindexRules);
-  text += describeList("paragraph", rules->paragraphRules);
-  text += describeList("sentence", rules->sentenceRules);
-  if (!text.empty()) text.resize(text.size() - 2);
-  return text;
-}
+using rulestext::describe;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "style/rules.h"
+#include "unit/support/rules_text.h"
 #include "sysenv/os.h"
 
 namespace {
@@ -24,36 +25,7 @@ std::vector<const char*> attributeList(const Tag& tag) {
   return list;
 }
 
-std::string describeList(const char* title, const StyleRule* head) {
-  if (head == nullptr) return "";
-  std::string text = std::string(title) + ":";
-  for (const StyleRule* rule = head; rule != nullptr; rule = rule->next) {
-    text += rule == head ? " " : ", ";
-    text += rule->xmltag != nullptr ? rule->xmltag : "(null)";
-    if (rule->mappedName != nullptr) text += std::string("=") + rule->mappedName;
-    if (rule->overrideFlag != 0) text += " override";
-  }
-  return text + "; ";
-}
-
-// The rules as one line: "version: 1; ignoreAll; ignore: b; zone: title=T; ...",
-// lists from the head (most recent first), empty lists left out.
-std::string describe(const StyleRules* rules) {
-  if (rules == nullptr) return "(no rules)";
-  std::string text;
-  if (rules->version != nullptr) text += std::string("version: ") + rules->version + "; ";
-  if (rules->ignoreAll != 0) text += "ignoreAll; ";
-  text += describeList("ignore", rules->ignoreRules);
-  text += describeList("preserve", rules->preserveRules);
-  text += describeList("suppress", rules->suppressRules);
-  text += describeList("field", rules->fieldRules);
-  text += describeList("zone", rules->zoneRules);
-  text += describeList("noindex", rules->noindexRules);
-  text += describeList("paragraph", rules->paragraphRules);
-  text += describeList("sentence", rules->sentenceRules);
-  if (!text.empty()) text.resize(text.size() - 2);
-  return text;
-}
+using rulestext::describe;
 
 // A context holding an empty rule record, as the loader makes it.
 class StyleRulesTest : public ::testing::Test {
