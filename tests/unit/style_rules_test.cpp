@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "style/rules.h"
-#include "unit/support/rules_text.h"
 #include "sysenv/os.h"
+#include "unit/support/rules_text.h"
 
 namespace {
 
