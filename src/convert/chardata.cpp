@@ -27,13 +27,13 @@ std::string_view trimmed(const char* text, size_t length) {
 const char* fieldNameForText(xmlCbs* context) {
   if (context->noIndexDepth != 0) return nullptr;
   if (context->metaName != nullptr) return context->metaName;
-  if (context->styleRules == nullptr || context->zoneStack == nullptr) return nullptr;
-  const char* element = context->zoneStack->elementName;
-  StyleRule* rule = nullptr;
-  if (ruleFind(context, context->styleRules->fieldRules, element, &rule) != kStatusOk) {
-    return nullptr;
+  ZoneEntry* element = context->zoneStack;
+  if (context->styleRules == nullptr || element == nullptr) return nullptr;
+  if (!element->fieldRuleKnown) {
+    ruleFind(context, context->styleRules->fieldRules, element->elementName, &element->fieldRule);
+    element->fieldRuleKnown = true;
   }
-  return element;
+  return element->fieldRule != nullptr ? element->elementName : nullptr;
 }
 
 // Adds a non-empty piece to the field of the innermost element; status on failure.

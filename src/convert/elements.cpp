@@ -6,10 +6,12 @@
 
 namespace {
 
-// A zone token named as the element's zone, not passed on; null with status set.
-TstrToken* makeZoneToken(xmlCbs* context, const char* name, int16_t flag) {
-  char* zoneName = nullptr;
-  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return nullptr;
+// A zone token owning `zoneName`, not passed on; null (name released) with status set.
+TstrToken* makeZoneToken(xmlCbs* context, char* zoneName, int16_t flag) {
+  if (zoneName == nullptr) {
+    context->status = kStatusNoMemory;
+    return nullptr;
+  }
   TstrToken* token = tokenMake(context, TOK_ZONE, reinterpret_cast<TstrWord>(zoneName), 0, 0,
                                flag, &context->status);
   if (token == nullptr) xmlCbsMemFree(context, zoneName);
@@ -21,9 +23,14 @@ void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->lastEvent = kEventStartTag;
   // The zone's end token is made with its begin: a begin goes out only when
   // its end is sure to follow.
-  TstrToken* end = makeZoneToken(context, name, kZoneEnd);
-  if (end == nullptr) return;
-  TstrToken* begin = makeZoneToken(context, name, kZoneBegin);
+  char* zoneName = nullptr;
+  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return;
+  TstrToken* end = makeZoneToken(context, xmlCbsStrdup(context, zoneName), kZoneEnd);
+  if (end == nullptr) {
+    xmlCbsMemFree(context, zoneName);
+    return;
+  }
+  TstrToken* begin = makeZoneToken(context, zoneName, kZoneBegin);
   if (begin == nullptr) {
     tokenRelease(context, end);
     return;

@@ -8,6 +8,9 @@
 
 namespace {
 
+// End-tag keys up to this size (with "/" and NUL) need no counted block.
+constexpr size_t kShortKeySize = 256;
+
 // One NoIndex zone token, not passed on; the token owns the name.
 TstrToken* makeNoIndexZone(xmlCbs* context, int16_t flag, int16_t* status) {
   char* name = xmlCbsStrdup(context, msg::kNoIndexZone);
@@ -90,28 +93,44 @@ int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
   if (context == nullptr || name == nullptr) return kStatusBadArg;
   // At an end tag the NoIndex end comes first; it needs no memory.
   if (endTag) endNoIndex(context);
-  // Paragraph and sentence rules name the end tag as "/" and the element name.
-  const size_t nameLength = std::strlen(name);
-  CountedBlock key(context, xmlCbsMalloc(context, nameLength + (endTag ? 2 : 1)));
-  if (!key) {
-    context->status = kStatusNoMemory;
-    return context->status;
+  // Paragraph and sentence rules name the end tag as "/" and the element name;
+  // the key of a usual name is made on the stack.
+  const char* key = name;
+  char shortKey[kShortKeySize];
+  CountedBlock longKey(context, nullptr);
+  const bool breakRules = rulesOf(context, &StyleRules::sentenceRules) != nullptr ||
+                          rulesOf(context, &StyleRules::paragraphRules) != nullptr;
+  if (endTag && breakRules) {
+    const size_t nameLength = std::strlen(name);
+    char* keyText = shortKey;
+    if (nameLength + 2 > sizeof(shortKey)) {
+      longKey.reset(xmlCbsMalloc(context, nameLength + 2));
+      if (!longKey) {
+        context->status = kStatusNoMemory;
+        return context->status;
+      }
+      keyText = longKey.get();
+    }
+    keyText[0] = '/';
+    std::memcpy(keyText + 1, name, nameLength + 1);
+    key = keyText;
   }
-  char* keyText = key.get();
-  if (endTag) *keyText++ = '/';
-  std::memcpy(keyText, name, nameLength + 1);
-  const bool sentence = hasRule(context, &StyleRules::sentenceRules, key.get());
-  const bool paragraph = hasRule(context, &StyleRules::paragraphRules, key.get());
+  const bool sentence = hasRule(context, &StyleRules::sentenceRules, key);
+  const bool paragraph = hasRule(context, &StyleRules::paragraphRules, key);
   if (endTag) {
     if (sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
-    if (context->status == kStatusOk && paragraph) context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+    if (context->status == kStatusOk && paragraph) {
+      context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+    }
     return context->status;
   }
   // NoIndex zones do not nest: inside an open one no further one begins.
   const bool noIndex =
       context->noIndexDepth == 0 && hasRule(context, &StyleRules::noindexRules, name);
   if (sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
-  if (context->status == kStatusOk && paragraph) context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+  if (context->status == kStatusOk && paragraph) {
+    context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+  }
   if (context->status == kStatusOk && noIndex) context->status = beginNoIndex(context);
   return context->status;
 }

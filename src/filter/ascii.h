@@ -18,4 +18,12 @@ constexpr bool asciiEqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+/// The same for two NUL-terminated names, without measuring them first.
+constexpr bool cstrEqualNoCase(const char* a, const char* b) {
+  for (; *a != '\0'; ++a, ++b) {
+    if (asciiFold(*a) != asciiFold(*b)) return false;
+  }
+  return *b == '\0';
+}
+
 #endif  // FILTER_ASCII_H

@@ -6,6 +6,8 @@
 
 #include "filter/xmlcbs.h"
 
+struct StyleRule;
+
 /// One open element. Entries and names are counted blocks of the context.
 struct ZoneEntry {
   char* elementName;   // counted copy, or null
@@ -15,12 +17,17 @@ struct ZoneEntry {
   // memory at the end tag can leave a zone open; null when none began.
   TstrToken* zoneEnd;
   TstrToken* noIndexEnd;
+  // The element's field rule, looked up at its first text (the rules do not
+  // change during a document); fieldRuleKnown tells whether that happened.
+  StyleRule* fieldRule;
+  bool fieldRuleKnown;
   ZoneEntry* next;
 };
 
 /// Pushes a copy of `name`: 0, -2 (null context) or -22 (nothing pushed).
 int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name);
-/// Pops the top entry (releasing end tokens that were never passed on): 0, or -2 when the context is null, the stack empty, or zoneDepth below 0.
+/// Pops the top entry, releasing end tokens that were never passed on: 0, or
+/// -2 when the context is null, the stack empty, or zoneDepth below 0.
 int16_t zonePop(xmlCbs* context, ZoneEntry** top);
 /// Pops every entry: 0 or -2 (null context).
 int16_t zonePopAll(xmlCbs* context, ZoneEntry** top);

@@ -34,14 +34,10 @@ int16_t ruleFind(xmlCbs* context, StyleRule* head, const char* name, StyleRule**
   if (context == nullptr || head == nullptr || name == nullptr || result == nullptr) {
     return kStatusBadArg;
   }
-  const std::string_view wanted(name);
-  const char first = asciiFold(name[0]);
   for (StyleRule* rule = head; rule != nullptr; rule = rule->next) {
     // An entry without a name ends the search: the list behind it is not trusted.
     if (rule->xmltag == nullptr) return kStatusBadArg;
-    // Most entries differ in their first letter: those are passed without measuring them.
-    if (asciiFold(rule->xmltag[0]) != first) continue;
-    if (asciiEqualNoCase(rule->xmltag, wanted)) {
+    if (cstrEqualNoCase(rule->xmltag, name)) {
       *result = rule;
       return kStatusOk;
     }
