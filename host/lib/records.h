@@ -37,6 +37,10 @@ struct RecordedToken {
   bool textIsDataB = false;  // TEXT: text == dataB and textLen == dataA
 };
 
+/// A record of a token the filter made: every field, and copies of its text,
+/// name and value, read while the token is still alive.
+RecordedToken recordMadeToken(const TstrToken& token);
+
 }  // namespace tstrhost
 
 #endif  // HOST_RECORDS_H

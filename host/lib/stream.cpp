@@ -70,8 +70,6 @@ TstrWord asWord(T* pointer) {
   return reinterpret_cast<TstrWord>(pointer);
 }
 
-const char* asText(TstrWord word) { return reinterpret_cast<const char*>(word); }
-
 }  // namespace
 
 const TstrStreamOps Stream::kOps = {nullptr, &Stream::opsGetToken, &Stream::opsFreeToken,
@@ -296,24 +294,6 @@ void Stream::freeToken(TstrToken* token) {
   handBack(*found->second, HandBackRoute::kFreeToken);
 }
 
-void Stream::recordMade(const TstrToken& token, RecordedToken& record) const {
-  const bool named = token.kind == TSTR_TOK_FIELD || token.kind == TSTR_TOK_ZONE ||
-                     token.kind == TSTR_TOK_ZONEATTR;
-  const bool valued = token.kind == TSTR_TOK_FIELD || token.kind == TSTR_TOK_ZONEATTR;
-  if (named) {
-    record.nameNull = token.dataA == 0;
-    if (!record.nameNull) record.name = asText(token.dataA);
-  }
-  if (valued) {
-    record.valueNull = token.dataD == 0;
-    if (!record.valueNull) record.value = asText(token.dataD);
-  }
-  if (token.kind == TSTR_TOK_TEXT) {
-    record.textIsDataB = asWord(token.text) == token.dataB &&
-                         static_cast<TstrWord>(token.textLen) == token.dataA;
-  }
-}
-
 void Stream::putToken(TstrToken* token) {
   RecordedToken record;
   if (token == nullptr) {
@@ -323,22 +303,23 @@ void Stream::putToken(TstrToken* token) {
   }
   const auto found = byToken_.find(token);
   const bool delivered = found != byToken_.end();
-  record.kind = token->kind;
-  record.made = token->owner == self_;
-  record.flags = token->flags;
-  record.owner = token->owner;
-  record.dataA = token->dataA;
-  record.dataB = token->dataB;
-  record.dataC = token->dataC;
-  record.dataD = token->dataD;
-  record.textLen = token->textLen;
-  record.textNull = token->text == nullptr;
-  // Payloads are read only where they are known to be alive: in tokens the
-  // filter made, and in upstream tokens not yet handed back.
-  const bool readable = record.made || (delivered && found->second->returns == 0);
-  if (readable && token->text != nullptr) record.text.assign(token->text, token->textLen);
-  const bool made = record.made;
-  if (made) recordMade(*token, record);
+  const bool made = token->owner == self_;
+  if (made) {
+    record = recordMadeToken(*token);
+  } else {
+    record.kind = token->kind;
+    record.flags = token->flags;
+    record.owner = token->owner;
+    record.dataA = token->dataA;
+    record.dataB = token->dataB;
+    record.dataC = token->dataC;
+    record.dataD = token->dataD;
+    record.textLen = token->textLen;
+    record.textNull = token->text == nullptr;
+    // An upstream token's payload is read only while it is known to be alive.
+    const bool readable = delivered && found->second->returns == 0;
+    if (readable && token->text != nullptr) record.text.assign(token->text, token->textLen);
+  }
   tokens_.push_back(std::move(record));
 
   if (made) {

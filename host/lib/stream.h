@@ -132,7 +132,6 @@ class Stream {
   void handBack(Delivered& delivered, HandBackRoute route);
   void freeToken(TstrToken* token);
   void putToken(TstrToken* token);
-  void recordMade(const TstrToken& token, RecordedToken& record) const;
   void releaseMade(TstrToken* token);
 
   const FilterModule& module_;

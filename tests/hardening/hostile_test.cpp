@@ -375,25 +375,7 @@ class ByteFeeder {
       ++feeder->problems_;
       return 0;
     }
-    tstrhost::RecordedToken record;
-    record.kind = token->kind;
-    record.made = true;
-    record.owner = token->owner;
-    record.flags = token->flags;
-    record.dataA = token->dataA;
-    record.dataB = token->dataB;
-    record.dataC = token->dataC;
-    record.dataD = token->dataD;
-    record.textLen = token->textLen;
-    record.textNull = token->text == nullptr;
-    if (token->text != nullptr) record.text.assign(token->text, token->textLen);
-    if (token->kind == TSTR_TOK_ZONE || token->kind == TSTR_TOK_ZONEATTR) {
-      record.name = reinterpret_cast<const char*>(token->dataA);
-    }
-    if (token->kind == TSTR_TOK_ZONEATTR) record.value = reinterpret_cast<const char*>(token->dataD);
-    record.textIsDataB = token->kind == TSTR_TOK_TEXT &&
-                         reinterpret_cast<TstrWord>(token->text) == token->dataB;
-    feeder->listing_ += tstrhost::renderToken(record) + "\n";
+    feeder->listing_ += tstrhost::renderToken(tstrhost::recordMadeToken(*token)) + "\n";
     if (entries().tstrTokenFree(feeder->words_, token) != 0) ++feeder->problems_;
     return 0;
   }
