@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build/fuzz: clang, libFuzzer, ASan and UBSan) and
-# runs each for a bounded time, FUZZ_SECONDS (default 60) per target. Every
+# runs each for a bounded time, FUZZ_SECONDS (default 60) per target, from the
+# seed FUZZ_SEED (default 1; 0 for one chosen by libFuzzer). Every
 # target first replays its cases in fuzz/regressions/; seeds come from the
 # conformance suite (FLT_TESTDATA_DIR, default ../shared/testdata) and from
 # examples/ when present. A finding stops the script with the input saved in
@@ -8,6 +9,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
+# A fixed seed keeps a CI run reproducible; FUZZ_SEED=0 lets libFuzzer pick one.
+seed=${FUZZ_SEED:-1}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 4 ] && jobs=4
 build="$top/build/fuzz"
@@ -54,7 +57,7 @@ for target in "${targets[@]}"; do
     entity) seed_dirs=("${sources[@]}") max_len=8192 ;;
   esac
   echo "== fuzz $target: ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=3072 \
+  if ! "$fuzzer" -seed="$seed" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=3072 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$corpus" ${seed_dirs[@]+"${seed_dirs[@]}"} >"$log" 2>&1; then
     grep -v '^#[0-9]' "$log"
