@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filter/xmlcbs.h"
+#include "core/core.h"
 #include "tstr_host.h"
 
 extern "C" int16_t flt_xml(const void** table);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "filter/messages.h"
+#include "core/messages.h"
 
 namespace fltxml {
 

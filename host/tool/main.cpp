@@ -13,7 +13,7 @@
 
 #include "debug_log.h"
 #include "document.h"
-#include "filter/messages.h"
+#include "core/messages.h"
 #include "filter_module.h"
 #include "module_path.h"
 #include "options.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filter/messages.h"
-#include "filter/xmlcbs.h"
+#include "core/messages.h"
+#include "core/core.h"
 #include "options.h"
 #include "render.h"
 #include "report.h"

@@ -4,13 +4,12 @@
 
 #include "convert/convert.h"
 #include "convert/text_run.h"
-#include "filter/zone_stack.h"
 #include "style/rules.h"
 
 namespace {
 
-constexpr char kOccurrenceSeparator[] = "<>";  // between occurrences of a field
-constexpr char kPieceSeparator[] = " ";        // between pieces of one occurrence
+constexpr std::string_view kOccurrenceSeparator = "<>";  // between occurrences of a field
+constexpr std::string_view kPieceSeparator = " ";        // between pieces of one occurrence
 
 bool isFieldSpace(char c) { return c == ' ' || c == '\n'; }
 
@@ -74,10 +73,9 @@ void convertTextRun(xmlCbs* context, char* copy, size_t length) {
       return;
     }
   }
-  TstrToken* token = tokenMake(context, TOK_TEXT, 0, reinterpret_cast<TstrWord>(text.get()),
+  TstrToken* token = tokenMake(context, TOK_TEXT, {}, std::move(text),
                                static_cast<TstrWord>(textLength), 0, &context->status);
   if (token == nullptr) return;
-  text.release();
   // Logged before the token is passed on: the host may release it at once.
   const char* written = original ? original.get() : token->text;
   logText(context, written, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));
@@ -100,53 +98,33 @@ void charDataHandler(void* userData, const char* text, int length) {
   convertTextRun(context, copy, static_cast<size_t>(length));
 }
 
-int16_t trimText(xmlCbs* context, const char* text, size_t length, char** result,
-                 size_t* resultLength) {
-  if (context == nullptr || text == nullptr || result == nullptr || resultLength == nullptr) {
-    return kStatusBadArg;
-  }
-  const std::string_view kept = trimmed(text, length);
-  *resultLength = kept.size();
-  if (kept.empty()) return kStatusOk;
-  *result = xmlCbsStrndup(context, kept.data(), kept.size());
-  return *result == nullptr ? kStatusNoMemory : kStatusOk;
-}
-
 int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length) {
   if (context == nullptr || name == nullptr || text == nullptr) return kStatusBadArg;
   FieldValue* entry = fieldFind(context, name);
   if (entry == nullptr) {
     CountedBlock made(context, xmlCbsMalloc(context, sizeof(FieldValue)));
-    CountedBlock nameCopy(context, xmlCbsStrdup(context, name));
-    CountedBlock valueCopy(context, xmlCbsStrndup(context, text, length));
-    if (!made || !nameCopy || !valueCopy) return kStatusNoMemory;
+    CountedBlock nameCopy = countedCopy(context, name);
+    if (!made || !nameCopy) return kStatusNoMemory;
     auto* field = made.get<FieldValue>();
-    *field = FieldValue{nameCopy.get(), valueCopy.get(), length, nullptr, length + 1};
+    *field = FieldValue{nameCopy.get(), GrowBuffer{}, nullptr};
+    if (!growAppend(context, field->value, text, length)) return kStatusNoMemory;
     const int16_t inserted = fieldInsert(context, field);
-    if (inserted != kStatusOk) return inserted;
+    if (inserted != kStatusOk) {
+      growRelease(context, field->value);
+      return inserted;
+    }
     made.release();
     nameCopy.release();
-    valueCopy.release();
     return kStatusOk;
   }
+  // Grown geometrically, so many occurrences of one field cost linear time.
   const bool samePiece = context->zoneStack != nullptr && context->zoneStack->textCount > 1;
-  const char* separator = samePiece ? kPieceSeparator : kOccurrenceSeparator;
-  const size_t separatorLength = std::strlen(separator);
-  const size_t newLength = entry->valueLen + separatorLength + length;
-  if (newLength + 1 > entry->valueCapacity) {
-    // Grown geometrically, so many occurrences of one field cost linear time.
-    size_t capacity = entry->valueCapacity * 2;
-    if (capacity < newLength + 1) capacity = newLength + 1;
-    void* grown = xmlCbsRealloc(context, entry->value, capacity);
-    if (grown == nullptr) return kStatusNoMemory;
-    entry->value = static_cast<char*>(grown);
-    entry->valueCapacity = capacity;
+  const std::string_view separator = samePiece ? kPieceSeparator : kOccurrenceSeparator;
+  if (!growReserve(context, entry->value, separator.size() + length + 1) ||
+      !growAppend(context, entry->value, separator.data(), separator.size()) ||
+      !growAppend(context, entry->value, text, length)) {
+    return kStatusNoMemory;
   }
-  char* at = entry->value + entry->valueLen;
-  std::memcpy(at, separator, separatorLength);
-  std::memcpy(at + separatorLength, text, length);
-  entry->value[newLength] = '\0';
-  entry->valueLen = newLength;
   return kStatusOk;
 }
 
@@ -172,14 +150,13 @@ void defaultHandler(void* userData, const char* text, int length) {
     context->status = kStatusBadArg;
     return;
   }
-  char* copy = xmlCbsStrndup(context, text, static_cast<size_t>(length));
-  if (copy == nullptr) {
+  CountedBlock copy = countedCopy(context, text, static_cast<size_t>(length));
+  if (!copy) {
     context->status = kStatusNoMemory;
     return;
   }
-  context->status = emitToken(context, TOK_MARKUP, 0, reinterpret_cast<TstrWord>(copy),
-                              static_cast<TstrWord>(length), 0);
-  if (context->status != kStatusOk) xmlCbsMemFree(context, copy);
+  context->status =
+      emitToken(context, TOK_MARKUP, {}, std::move(copy), static_cast<TstrWord>(length), 0);
 }
 
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* /*base*/,
@@ -191,7 +168,7 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
   // The system identifier stands in for the entity's content; it is never opened.
   const char* identifier = systemId != nullptr ? systemId : "";
   const size_t length = std::strlen(identifier);
-  CountedBlock text(context, xmlCbsStrndup(context, identifier, length));
+  CountedBlock text = countedCopy(context, identifier, length);
   if (!text) {
     context->status = kStatusNoMemory;
     return 1;
@@ -203,13 +180,10 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
       return 1;
     }
   }
-  context->status = emitToken(context, TOK_TEXT, 0, reinterpret_cast<TstrWord>(text.get()),
-                              static_cast<TstrWord>(length), 0);
-  if (context->status == kStatusOk) {
-    text.release();
-    if (entityContext != nullptr) {
-      logText(context, entityContext, static_cast<int32_t>(std::strlen(entityContext)));
-    }
+  context->status =
+      emitToken(context, TOK_TEXT, {}, std::move(text), static_cast<TstrWord>(length), 0);
+  if (context->status == kStatusOk && entityContext != nullptr) {
+    logText(context, entityContext, static_cast<int32_t>(std::strlen(entityContext)));
   }
   return 1;
 }

@@ -1,19 +1,28 @@
-// convert.h - the document parser's callbacks and the conversion helpers they share.
+// convert.h - the document parser's callbacks and the conversion helpers they
+// share: what elements, attributes, character data, CDATA sections, references
+// and other markup become under the rules. Rules are read only through ruleFind.
 #ifndef CONVERT_CONVERT_H
 #define CONVERT_CONVERT_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/fields.h"
-#include "filter/xmlcbs.h"
+#include <expat.h>
+
+#include "core/core.h"
 
 // Elements (start and end tags).
 void startElementHandler(void* context, const char* name, const char** attributes);
 void endElementHandler(void* context, const char* name);
 
 // Zones, fields and breaks.
-int16_t zoneNameFor(xmlCbs* context, const char* name, char** result);
+/// A counted copy of the zone name of element `name` (its zone rule's name, or
+/// its own); empty with status -22 recorded when memory runs out.
+CountedBlock zoneNameFor(xmlCbs* context, const char* name);
+/// Passes on the begin of a zone named `name` and gives back its end token,
+/// made at the same time so that a zone that began is sure to end: 0, -2 or -22
+/// (nothing passed on).
+[[nodiscard]] int16_t zoneBegin(xmlCbs* context, CountedBlock name, TstrToken** end);
 int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
 int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
 /// Ends the NoIndex zone that the top element's start tag began (its end token
@@ -33,15 +42,11 @@ void charDataHandler(void* context, const char* text, int length);
 void charDataReceive(void* context, const char* text, int length);
 /// Converts the run held back by charDataReceive, if any.
 void pendingTextFlush(xmlCbs* context);
-/// Releases the held-back run without converting it.
-void pendingTextDiscard(xmlCbs* context);
 void cdataStartHandler(void* context);
 void cdataEndHandler(void* context);
 void defaultHandler(void* context, const char* text, int length);
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* base,
                           const char* systemId, const char* publicId);
-int16_t trimText(xmlCbs* context, const char* text, size_t length, char** result,
-                 size_t* resultLength);
 int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length);
 
 // Entity references inside CDATA sections.

@@ -1,42 +1,16 @@
 // elements.cpp - start and end tags: what an element becomes under the rules.
 #include "convert/convert.h"
 #include "convert/names.h"
-#include "filter/messages.h"
-#include "filter/zone_stack.h"
 
 namespace {
-
-// A zone token owning `zoneName`, not passed on; null (name released) with status set.
-TstrToken* makeZoneToken(xmlCbs* context, char* zoneName, int16_t flag) {
-  if (zoneName == nullptr) {
-    context->status = kStatusNoMemory;
-    return nullptr;
-  }
-  TstrToken* token = tokenMake(context, TOK_ZONE, reinterpret_cast<TstrWord>(zoneName), 0, 0,
-                               flag, &context->status);
-  if (token == nullptr) xmlCbsMemFree(context, zoneName);
-  return token;
-}
 
 // The start tag's tokens after its breaks: zone begin, attributes, markup, meta.
 void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->lastEvent = kEventStartTag;
-  // The zone's end token is made with its begin: a begin goes out only when
-  // its end is sure to follow.
-  char* zoneName = nullptr;
-  if (zoneNameFor(context, name, &zoneName) != kStatusOk) return;
-  TstrToken* end = makeZoneToken(context, xmlCbsStrdup(context, zoneName), kZoneEnd);
-  if (end == nullptr) {
-    xmlCbsMemFree(context, zoneName);
-    return;
-  }
-  TstrToken* begin = makeZoneToken(context, zoneName, kZoneBegin);
-  if (begin == nullptr) {
-    tokenRelease(context, end);
-    return;
-  }
-  tokenPass(context, begin);
-  context->zoneStack->zoneEnd = end;
+  CountedBlock zoneName = zoneNameFor(context, name);
+  if (!zoneName) return;
+  context->status = zoneBegin(context, std::move(zoneName), &context->zoneStack->zoneEnd);
+  if (context->status != kStatusOk) return;
   logStartTag(context, name, attributes);
   for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
     context->status = emitZoneAttr(context, pair[0], pair[1]);

@@ -6,7 +6,6 @@
 
 #include "convert/convert.h"
 #include "convert/entity_table.h"
-#include "filter/messages.h"
 
 namespace {
 
@@ -93,43 +92,33 @@ class RefList {
   RefList(const RefList&) = delete;
   RefList& operator=(const RefList&) = delete;
   ~RefList() {
-    for (size_t i = 0; i < count_; ++i) {
-      xmlCbsMemFree(context_, refs_[i].name);
-      xmlCbsMemFree(context_, refs_[i].replacement);
+    for (EntityRef& ref : *this) {
+      xmlCbsMemFree(context_, ref.name);
+      xmlCbsMemFree(context_, ref.replacement);
     }
-    xmlCbsMemFree(context_, refs_);
+    growRelease(context_, refs_);
   }
 
   /// Adds the reference whose "&" is at `position`; false when memory runs out.
   bool add(size_t position, std::string_view name) {
-    if (count_ == room_ && !grow()) return false;
+    if (!growReserve(context_, refs_, sizeof(EntityRef), kInitialRoom * sizeof(EntityRef))) {
+      return false;
+    }
     char* copy = xmlCbsStrndup(context_, name.data(), name.size());
     if (copy == nullptr) return false;
-    refs_[count_++] = EntityRef{position, name.size(), copy, nullptr, 0};
+    const EntityRef ref{position, name.size(), copy, nullptr, 0};
+    std::memcpy(refs_.data + refs_.length, &ref, sizeof(EntityRef));
+    refs_.length += sizeof(EntityRef);
     return true;
   }
 
-  size_t size() const { return count_; }
-  EntityRef* begin() { return refs_; }
-  EntityRef* end() { return refs_ + count_; }
+  size_t size() const { return refs_.length / sizeof(EntityRef); }
+  EntityRef* begin() { return reinterpret_cast<EntityRef*>(refs_.data); }
+  EntityRef* end() { return begin() + size(); }
 
  private:
-  // Room for 10 first, then doubled; a realloc leaves the count of blocks as it is.
-  bool grow() {
-    size_t room = room_ == 0 ? kInitialRoom : room_ * 2;
-    if (room > SIZE_MAX / sizeof(EntityRef)) return false;
-    void* block = refs_ == nullptr ? xmlCbsMalloc(context_, room * sizeof(EntityRef))
-                                   : xmlCbsRealloc(context_, refs_, room * sizeof(EntityRef));
-    if (block == nullptr) return false;
-    refs_ = static_cast<EntityRef*>(block);
-    room_ = room;
-    return true;
-  }
-
   xmlCbs* context_;
-  EntityRef* refs_ = nullptr;
-  size_t count_ = 0;
-  size_t room_ = 0;
+  GrowBuffer refs_{};  // EntityRef records; a counted block obtained from the heap is aligned for them
 };
 
 int hexDigitValue(char c) {

@@ -4,7 +4,6 @@
 
 #include "convert/convert.h"
 #include "convert/names.h"
-#include "filter/messages.h"
 
 namespace {
 
@@ -48,10 +47,7 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
   }
   at = append(at, ">", 1);
   *at = '\0';
-  const int16_t made = emitToken(context, TOK_MARKUP, 0, reinterpret_cast<TstrWord>(text.get()),
-                                 static_cast<TstrWord>(length), 0);
-  if (made == kStatusOk) text.release();
-  return made;
+  return emitToken(context, TOK_MARKUP, {}, std::move(text), static_cast<TstrWord>(length), 0);
 }
 
 int16_t attrFind(xmlCbs* context, const char** attributes, const char* name, const char** result) {

@@ -8,8 +8,6 @@
 // ends stay runs of their own; inside a CDATA section, the pieces of one line
 // are resolved together, at its line feed or at the section's end. Every
 // other callback converts the held run first, so document order is kept.
-#include <cstring>
-
 #include "convert/convert.h"
 #include "convert/text_run.h"
 
@@ -33,25 +31,6 @@ bool isReference(const xmlCbs* context, int length) {
   return ampersand && 2 * static_cast<long long>(length) <= count;
 }
 
-// Appends a piece to the held run; false when memory runs out.
-bool pendingAppend(xmlCbs* context, const char* text, size_t length) {
-  PendingText& pending = context->pending;
-  const size_t needed = pending.length + length + 1;
-  if (needed > pending.capacity) {
-    size_t capacity = pending.capacity == 0 ? kInitialPendingCapacity : pending.capacity * 2;
-    if (capacity < needed) capacity = needed;
-    void* grown = pending.data == nullptr ? xmlCbsMalloc(context, capacity)
-                                          : xmlCbsRealloc(context, pending.data, capacity);
-    if (grown == nullptr) return false;
-    pending.data = static_cast<char*>(grown);
-    pending.capacity = capacity;
-  }
-  std::memcpy(pending.data + pending.length, text, length);
-  pending.length += length;
-  pending.data[pending.length] = '\0';
-  return true;
-}
-
 }  // namespace
 
 void charDataReceive(void* userData, const char* text, int length) {
@@ -65,7 +44,8 @@ void charDataReceive(void* userData, const char* text, int length) {
     charDataHandler(context, text, length);
     return;
   }
-  if (!pendingAppend(context, text, static_cast<size_t>(length))) {
+  if (!growAppend(context, context->pending, text, static_cast<size_t>(length),
+                  kInitialPendingCapacity)) {
     pendingTextFlush(context);
     context->status = kStatusNoMemory;  // this piece is lost, as when its copy fails
   }
@@ -73,14 +53,6 @@ void charDataReceive(void* userData, const char* text, int length) {
 
 void pendingTextFlush(xmlCbs* context) {
   if (context == nullptr || context->pending.data == nullptr) return;
-  char* data = context->pending.data;
   const size_t length = context->pending.length;
-  context->pending = PendingText{};
-  convertTextRun(context, data, length);
-}
-
-void pendingTextDiscard(xmlCbs* context) {
-  if (context == nullptr) return;
-  xmlCbsMemFree(context, context->pending.data);
-  context->pending = PendingText{};
+  convertTextRun(context, growTake(context->pending), length);
 }

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "filter/xmlcbs.h"
+#include "core/xmlcbs.h"
 
 /// Whether a run arriving now would be converted (an element is open and
 /// nothing is failing or skipped); otherwise it is dropped.

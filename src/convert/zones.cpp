@@ -1,46 +1,25 @@
 // zones.cpp - zone names, attribute tokens, breaks and NoIndex zones, fields.
 #include <cstring>
+#include <utility>
 
 #include "convert/convert.h"
 #include "convert/names.h"
-#include "filter/messages.h"
-#include "filter/zone_stack.h"
 
 namespace {
 
 // End-tag keys up to this size (with "/" and NUL) need no counted block.
 constexpr size_t kShortKeySize = 256;
 
-// One NoIndex zone token, not passed on; the token owns the name.
-TstrToken* makeNoIndexZone(xmlCbs* context, int16_t flag, int16_t* status) {
-  char* name = xmlCbsStrdup(context, msg::kNoIndexZone);
-  if (name == nullptr) {
-    *status = kStatusNoMemory;
-    return nullptr;
-  }
-  TstrToken* token =
-      tokenMake(context, TOK_ZONE, reinterpret_cast<TstrWord>(name), 0, 0, flag, status);
-  if (token == nullptr) xmlCbsMemFree(context, name);
-  return token;
-}
-
 // Begins a NoIndex zone for the top element; its end token is made at once,
 // so that the zone is sure to end.
 int16_t beginNoIndex(xmlCbs* context) {
   ZoneEntry* entry = context->zoneStack;
   if (entry == nullptr) return kStatusBadArg;
-  int16_t status = kStatusOk;
-  TstrToken* end = makeNoIndexZone(context, kZoneEnd, &status);
-  if (end == nullptr) return status;
-  TstrToken* begin = makeNoIndexZone(context, kZoneBegin, &status);
-  if (begin == nullptr) {
-    tokenRelease(context, end);
-    return status;
-  }
-  tokenPass(context, begin);
-  entry->noIndexEnd = end;
-  ++context->noIndexDepth;
-  return kStatusOk;
+  CountedBlock name = countedCopy(context, msg::kNoIndexZone);
+  if (!name) return kStatusNoMemory;
+  const int16_t begun = zoneBegin(context, std::move(name), &entry->noIndexEnd);
+  if (begun == kStatusOk) ++context->noIndexDepth;
+  return begun;
 }
 
 // The NoIndex end of the top element, when its start tag began one.
@@ -54,19 +33,32 @@ void endNoIndex(xmlCbs* context) {
 
 }  // namespace
 
-int16_t zoneNameFor(xmlCbs* context, const char* name, char** result) {
-  if (context == nullptr || name == nullptr || result == nullptr) return kStatusBadArg;
+CountedBlock zoneNameFor(xmlCbs* context, const char* name) {
   StyleRule* rule = nullptr;
   const char* zoneName = name;
   if (ruleFind(context, rulesOf(context, &StyleRules::zoneRules), name, &rule) == kStatusOk &&
       rule->mappedName != nullptr) {
     zoneName = rule->mappedName;
   }
-  *result = xmlCbsStrdup(context, zoneName);
-  if (*result == nullptr) {
-    context->status = kStatusNoMemory;
-    return kStatusBadArg;
+  CountedBlock copy = countedCopy(context, zoneName);
+  if (!copy) context->status = kStatusNoMemory;
+  return copy;
+}
+
+int16_t zoneBegin(xmlCbs* context, CountedBlock name, TstrToken** end) {
+  if (context == nullptr || !name || end == nullptr) return kStatusBadArg;
+  CountedBlock endName = countedCopy(context, name.get());
+  if (!endName) return kStatusNoMemory;
+  int16_t status = kStatusOk;
+  TstrToken* endToken = tokenMake(context, TOK_ZONE, std::move(endName), {}, 0, kZoneEnd, &status);
+  if (endToken == nullptr) return status;
+  TstrToken* begin = tokenMake(context, TOK_ZONE, std::move(name), {}, 0, kZoneBegin, &status);
+  if (begin == nullptr) {
+    tokenRelease(context, endToken);
+    return status;
   }
+  tokenPass(context, begin);
+  *end = endToken;
   return kStatusOk;
 }
 
@@ -76,17 +68,11 @@ int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value) {
     return kStatusBadArg;
   }
   const size_t valueLength = std::strlen(value);
-  CountedBlock nameCopy(context, xmlCbsStrdup(context, name));
-  CountedBlock valueCopy(context, xmlCbsStrndup(context, value, valueLength));
+  CountedBlock nameCopy = countedCopy(context, name);
+  CountedBlock valueCopy = countedCopy(context, value, valueLength);
   if (!nameCopy || !valueCopy) return kStatusNoMemory;
-  const int16_t made = emitToken(context, TOK_ZONEATTR, reinterpret_cast<TstrWord>(nameCopy.get()),
-                                 reinterpret_cast<TstrWord>(valueCopy.get()),
-                                 static_cast<TstrWord>(valueLength), 0);
-  if (made == kStatusOk) {
-    nameCopy.release();
-    valueCopy.release();
-  }
-  return made;
+  return emitToken(context, TOK_ZONEATTR, std::move(nameCopy), std::move(valueCopy),
+                   static_cast<TstrWord>(valueLength), 0);
 }
 
 int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
@@ -118,18 +104,18 @@ int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
   const bool sentence = hasRule(context, &StyleRules::sentenceRules, key);
   const bool paragraph = hasRule(context, &StyleRules::paragraphRules, key);
   if (endTag) {
-    if (sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
+    if (sentence) context->status = emitToken(context, TOK_SENT);
     if (context->status == kStatusOk && paragraph) {
-      context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+      context->status = emitToken(context, TOK_PARA);
     }
     return context->status;
   }
   // NoIndex zones do not nest: inside an open one no further one begins.
   const bool noIndex =
       context->noIndexDepth == 0 && hasRule(context, &StyleRules::noindexRules, name);
-  if (sentence) context->status = emitToken(context, TOK_SENT, 0, 0, 0, 0);
+  if (sentence) context->status = emitToken(context, TOK_SENT);
   if (context->status == kStatusOk && paragraph) {
-    context->status = emitToken(context, TOK_PARA, 0, 0, 0, 0);
+    context->status = emitToken(context, TOK_PARA);
   }
   if (context->status == kStatusOk && noIndex) context->status = beginNoIndex(context);
   return context->status;
@@ -142,23 +128,25 @@ void emitNoIndexEnd(xmlCbs* context) {
 int16_t emitFields(xmlCbs* context, FieldValue* first) {
   if (context == nullptr) return kStatusBadArg;
   for (FieldValue* entry = first; entry != nullptr; entry = entry->next) {
-    if (entry->fieldName == nullptr || entry->value == nullptr) return kStatusOk;
+    if (entry->fieldName == nullptr || entry->value.data == nullptr) return kStatusOk;
     StyleRule* rule = nullptr;
     const bool found = ruleFind(context, rulesOf(context, &StyleRules::fieldRules),
                                 entry->fieldName, &rule) == kStatusOk;
+    CountedBlock fieldName(context, std::exchange(entry->fieldName, nullptr));
     if (found && rule->mappedName != nullptr && rule->mappedName[0] != '\0') {
-      char* mapped = xmlCbsStrdup(context, rule->mappedName);
-      if (mapped == nullptr) return kStatusNoMemory;
-      xmlCbsMemFree(context, entry->fieldName);
-      entry->fieldName = mapped;
+      CountedBlock mapped = countedCopy(context, rule->mappedName);
+      if (!mapped) {
+        entry->fieldName = static_cast<char*>(fieldName.release());
+        return kStatusNoMemory;
+      }
+      fieldName = std::move(mapped);
     }
     const int16_t overrideFlag = found ? static_cast<int16_t>(rule->overrideFlag) : 0;
-    const int16_t made = emitToken(context, TOK_FIELD, reinterpret_cast<TstrWord>(entry->fieldName),
-                                   reinterpret_cast<TstrWord>(entry->value),
-                                   static_cast<TstrWord>(entry->valueLen), overrideFlag);
+    const auto valueLength = static_cast<TstrWord>(entry->value.length);
+    const int16_t made = emitToken(context, TOK_FIELD, std::move(fieldName),
+                                   CountedBlock(context, growTake(entry->value)), valueLength,
+                                   overrideFlag);
     if (made != kStatusOk) return made;
-    entry->fieldName = nullptr;
-    entry->value = nullptr;
   }
   return kStatusOk;
 }

@@ -2,8 +2,8 @@
 #include <cstddef>
 
 #include "filter/entries.h"
-#include "filter/messages.h"
-#include "filter/tokens.h"
+#include "core/messages.h"
+#include "core/status.h"
 #include "sysenv/os.h"
 
 namespace {

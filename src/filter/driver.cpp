@@ -1,9 +1,9 @@
 // driver.cpp - the driver-level entries: DriverNew, DriverFree, TstrCapabilities.
 #include <string_view>
 
+#include "core/core.h"
 #include "filter/entries.h"
-#include "filter/messages.h"
-#include "filter/xmlcbs.h"
+#include "filter/stream_record.h"
 
 extern "C" int16_t DriverNew(void** driver, void* /*unused1*/, void* /*unused2*/,
                              const char* const* options) {
@@ -35,7 +35,7 @@ extern "C" int16_t DriverFree(void* driver) {
 }
 
 extern "C" int16_t TstrCapabilities(TstrWord* stream, TstrWord* caps) {
-  if (stream == nullptr || caps == nullptr || stream[TSTR_STREAM_PRIVATE] == 0) {
+  if (filterStreamOf(stream) == nullptr || caps == nullptr) {
     return kStatusBadArg;
   }
   caps[TSTR_CAPS_VALUE] = kCapabilities;

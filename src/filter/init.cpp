@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/core.h"
 #include "filter/entries.h"
-#include "filter/xmlcbs.h"
+#include "filter/stream_record.h"
 #include "style/loader.h"
 
 extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
-  if (stream == nullptr) return kStatusBadArg;
-  auto* filterStream = reinterpret_cast<FilterStream*>(stream[TSTR_STREAM_PRIVATE]);
+  FilterStream* filterStream = filterStreamOf(stream);
   if (filterStream == nullptr || filterStream->context == nullptr) return kStatusBadArg;
   xmlCbs* context = filterStream->context;
 
@@ -36,10 +36,6 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   if (context->stylePath == nullptr) return kStatusNoMemory;
   std::memcpy(context->stylePath, path, length + 1);
 
-  const int16_t result = styleLoad(context);
-  if (result != kStatusOk && context->stylePath != nullptr) {
-    xmlCbsMemFree(context, context->stylePath);
-    context->stylePath = nullptr;
-  }
-  return result;
+  // A failed load releases stylePath itself, so that no rules are taken for loaded.
+  return styleLoad(context);
 }

@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "convert/convert.h"
+#include "core/core.h"
+#include "core/parse_error.h"
 #include "filter/entries.h"
-#include "filter/messages.h"
 #include "filter/service.h"
-#include "filter/xmlcbs.h"
+#include "filter/stream_record.h"
 
 namespace {
 
@@ -57,11 +58,6 @@ int16_t parseFailed(xmlCbs* context) {
   pendingTextFlush(context);
   reportParseError(context, context->parser, msg::kParseError);
   return kStatusBadArg;
-}
-
-FilterStream* filterStreamOf(const TstrWord* stream) {
-  return stream == nullptr ? nullptr
-                           : reinterpret_cast<FilterStream*>(stream[TSTR_STREAM_PRIVATE]);
 }
 
 void passOn(xmlCbs* context, TstrToken* token) {
@@ -135,7 +131,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
-  context->parser = parser;
+  xmlCbsTakeParser(context, parser, XML_ParserFree);
   xmlCbsCacheStart(context);  // until the reset after the document
   return kStatusOk;
 }

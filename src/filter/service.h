@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/xmlcbs.h"
+#include "core/xmlcbs.h"
 
 /// Bytes of a file read and parsed at a time.
 inline constexpr size_t kFileChunk = 16383;

@@ -1,53 +1,7 @@
 // stream.cpp - the stream entries TstrNew, TstrFree and TstrTokenFree.
+#include "core/core.h"
 #include "filter/entries.h"
-#include "filter/xmlcbs.h"
-
-namespace {
-
-FilterStream* filterStreamOf(const TstrWord* stream) {
-  return stream == nullptr ? nullptr
-                           : reinterpret_cast<FilterStream*>(stream[TSTR_STREAM_PRIVATE]);
-}
-
-// Releases one payload block: through the context while it lives, else with
-// the heap directly (the token outlived its stream; there is no count to lower).
-void releaseBlock(xmlCbs* context, TstrWord block) {
-  void* pointer = reinterpret_cast<void*>(block);
-  if (pointer == nullptr) return;
-  if (context != nullptr) {
-    xmlCbsMemFree(context, pointer);
-  } else {
-    osFree(pointer);
-  }
-}
-
-}  // namespace
-
-int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
-  if (token == nullptr) return kStatusOk;
-  switch (token->kind) {
-    case TOK_TEXT:
-      releaseBlock(context, token->dataB);
-      break;
-    case TOK_PARA:
-    case TOK_SENT:
-    case TOK_MARKUP:
-      releaseBlock(context, reinterpret_cast<TstrWord>(token->text));
-      break;
-    case TOK_FIELD:
-    case TOK_ZONEATTR:
-      releaseBlock(context, token->dataA);
-      releaseBlock(context, token->dataD);
-      break;
-    case TOK_ZONE:
-      releaseBlock(context, token->dataA);
-      break;
-    default:
-      return kStatusBadArg;
-  }
-  releaseBlock(context, reinterpret_cast<TstrWord>(token));
-  return kStatusOk;
-}
+#include "filter/stream_record.h"
 
 extern "C" int16_t TstrNew(TstrWord* stream) {
   if (stream == nullptr) return kStatusBadArg;
@@ -78,7 +32,5 @@ extern "C" void TstrFree(TstrWord* stream) {
 }
 
 extern "C" int16_t TstrTokenFree(TstrWord* stream, TstrToken* token) {
-  FilterStream* filterStream = filterStreamOf(stream);
-  xmlCbs* context = filterStream != nullptr ? filterStream->context : nullptr;
-  return tokenRelease(context, token);
+  return tokenRelease(contextOf(stream), token);
 }

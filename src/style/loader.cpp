@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filter/messages.h"
-#include "filter/zone_stack.h"
+#include "core/parse_error.h"
 
 namespace {
 
@@ -73,10 +72,7 @@ size_t fileBufferSize(int32_t size) {
 
 // Steps 4 to 12 of a load: from a fresh rule record to the parsed file.
 int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
-  auto* rules = static_cast<StyleRules*>(xmlCbsMalloc(context, sizeof(StyleRules)));
-  if (rules == nullptr) return kStatusNoMemory;
-  *rules = StyleRules{};
-  context->styleRules = rules;
+  if (styleRulesMake(context) == nullptr) return kStatusNoMemory;
 
   if (strnlen(context->stylePath, kStylePathSize) + kPathSuffixLength >= kPathBufferSize) {
     return kStatusBadArg;
@@ -105,7 +101,7 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   }
   text.get()[length] = '\0';
 
-  context->parser = XML_ParserCreate(nullptr);
+  xmlCbsTakeParser(context, XML_ParserCreate(nullptr), XML_ParserFree);
   if (context->parser == nullptr) return kStatusBadArg;
   ObservedLoad observed{context, observer};
   if (observer != nullptr) {
@@ -131,7 +127,6 @@ int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
     if (context->parser != nullptr) {
       reportError(context, kLevelError, msg::kStyleWrongParser);
     } else {
-      styleRulesFree(context);
       result = loadRules(context, observer);
     }
   }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "filter/xmlcbs.h"
 #include "style/rules.h"
 
 /// Observer of a load, for tools that show what the loader does; may be null.
@@ -17,7 +16,7 @@ struct StyleLoadObserver {
 
 /// Loads stylePath + "/style.xml": 0 (loaded, or no file), -2, -22 or -145.
 /// Always ends with xmlCbsCleanUp; on failure neither rules nor stylePath stay.
-int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer = nullptr);
+[[nodiscard]] int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer = nullptr);
 
 // Handlers of the loader's parser; the context is the user data.
 void styleStartElement(void* context, const char* element, const char** attributes);

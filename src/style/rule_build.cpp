@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "filter/messages.h"
+#include "core/messages.h"
 #include "style/rules.h"
 
 namespace {
@@ -19,22 +19,29 @@ enum class RuleKind {
 struct RuleElement {
   std::string_view name;
   RuleKind kind;
-  StyleRule* StyleRules::*list;  // the list that the element adds to, if any
 };
 
 // The nine rule elements; names are compared ignoring ASCII letter case and the
 // first match decides.
 constexpr std::array<RuleElement, 9> kRuleElements{{
-    {msg::kStyleIgnore, RuleKind::kIgnore, &StyleRules::ignoreRules},
-    {msg::kStylePreserve, RuleKind::kPositional, &StyleRules::preserveRules},
-    {msg::kStyleSuppress, RuleKind::kPositional, &StyleRules::suppressRules},
-    {msg::kStyleZone, RuleKind::kZone, &StyleRules::zoneRules},
-    {msg::kStyleField, RuleKind::kField, &StyleRules::fieldRules},
-    {msg::kStyleVersionElement, RuleKind::kVersion, nullptr},
-    {msg::kStyleNoIndex, RuleKind::kPositional, &StyleRules::noindexRules},
-    {msg::kStyleParagraph, RuleKind::kPositional, &StyleRules::paragraphRules},
-    {msg::kStyleSentence, RuleKind::kPositional, &StyleRules::sentenceRules},
+    {msg::kStyleIgnore, RuleKind::kIgnore},
+    {msg::kStylePreserve, RuleKind::kPositional},
+    {msg::kStyleSuppress, RuleKind::kPositional},
+    {msg::kStyleZone, RuleKind::kZone},
+    {msg::kStyleField, RuleKind::kField},
+    {msg::kStyleVersionElement, RuleKind::kVersion},
+    {msg::kStyleNoIndex, RuleKind::kPositional},
+    {msg::kStyleParagraph, RuleKind::kPositional},
+    {msg::kStyleSentence, RuleKind::kPositional},
 }};
+
+// The list that a positional element adds to.
+StyleRule** listOf(StyleRules* rules, const RuleElement& element) {
+  for (const RuleList& list : kRuleLists) {
+    if (list.element == element.name) return &(rules->*list.list);
+  }
+  return nullptr;
+}
 
 const RuleElement* ruleElementFor(std::string_view element) {
   for (const RuleElement& entry : kRuleElements) {
@@ -97,8 +104,9 @@ int16_t buildPositional(xmlCbs* context, const RuleElement& element, const char*
     rules->ignoreAll = 1;
     return kStatusOk;
   }
-  return ruleAdd(context, &(rules->*element.list), value) == kStatusOk ? kStatusOk
-                                                                       : kStatusBadArg;
+  StyleRule** list = listOf(rules, element);
+  if (list == nullptr) return kStatusBadArg;
+  return ruleAdd(context, list, value) == kStatusOk ? kStatusOk : kStatusBadArg;
 }
 
 // zone: one entry per element name; the first zone name given is kept.

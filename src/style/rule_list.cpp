@@ -45,17 +45,31 @@ int16_t ruleFind(xmlCbs* context, StyleRule* head, const char* name, StyleRule**
   return kStatusBadArg;
 }
 
+namespace {
+
+void releaseRules(xmlCbs* context) { styleRulesFree(context); }
+
+}  // namespace
+
+StyleRules* styleRulesMake(xmlCbs* context) {
+  if (context == nullptr) return nullptr;
+  styleRulesFree(context);
+  auto* rules = static_cast<StyleRules*>(xmlCbsMalloc(context, sizeof(StyleRules)));
+  if (rules == nullptr) return nullptr;
+  *rules = StyleRules{};
+  context->styleRules = rules;
+  context->rulesRelease = releaseRules;
+  return rules;
+}
+
 int16_t styleRulesFree(xmlCbs* context) {
   if (context == nullptr) return kStatusBadArg;
   StyleRules* rules = context->styleRules;
   if (rules == nullptr) return kStatusOk;
   xmlCbsMemFree(context, rules->version);
-  for (StyleRule** list : {&rules->ignoreRules, &rules->preserveRules, &rules->suppressRules,
-                           &rules->fieldRules, &rules->zoneRules, &rules->noindexRules,
-                           &rules->paragraphRules, &rules->sentenceRules}) {
-    ruleListFree(context, list);
-  }
+  for (const RuleList& list : kRuleLists) ruleListFree(context, &(rules->*list.list));
   xmlCbsMemFree(context, rules);
   context->styleRules = nullptr;
+  context->rulesRelease = nullptr;
   return kStatusOk;
 }

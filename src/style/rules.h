@@ -1,12 +1,14 @@
 // rules.h - the rule model read from style.xml, and the rule-list functions.
+// The style layer knows rules, not documents: it builds them from style.xml
+// and lets the conversion read them through ruleFind.
 #ifndef STYLE_RULES_H
 #define STYLE_RULES_H
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "filter/ascii.h"
-#include "filter/xmlcbs.h"
+#include "core/core.h"
 
 /// One rule entry; the entry and its texts are counted blocks of the context.
 struct StyleRule {
@@ -30,8 +32,25 @@ struct StyleRules {
   StyleRule* sentenceRules;
 };
 
+/// One rule list of StyleRules and the style.xml element that fills it.
+struct RuleList {
+  std::string_view element;
+  StyleRule* StyleRules::*list;
+};
+/// The eight rule lists, in the order their elements are described.
+inline constexpr std::array<RuleList, 8> kRuleLists{{
+    {msg::kStyleIgnore, &StyleRules::ignoreRules},
+    {msg::kStylePreserve, &StyleRules::preserveRules},
+    {msg::kStyleSuppress, &StyleRules::suppressRules},
+    {msg::kStyleZone, &StyleRules::zoneRules},
+    {msg::kStyleField, &StyleRules::fieldRules},
+    {msg::kStyleNoIndex, &StyleRules::noindexRules},
+    {msg::kStyleParagraph, &StyleRules::paragraphRules},
+    {msg::kStyleSentence, &StyleRules::sentenceRules},
+}};
+
 /// Puts a new entry for `name` at the head of `*head`: 0, -2 (null context or name), -22.
-int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name);
+[[nodiscard]] int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name);
 /// Removes the head entry with its texts: 0, or -2 for a null context or an empty list.
 int16_t ruleListPop(xmlCbs* context, StyleRule** head);
 /// Pops until the list is empty: 0, or -2 for a null context.
@@ -39,6 +58,9 @@ int16_t ruleListFree(xmlCbs* context, StyleRule** head);
 /// First entry from `head` whose xmltag equals `name` ignoring ASCII case: 0 and
 /// the entry, or -2 (not found, null argument, an entry without name).
 int16_t ruleFind(xmlCbs* context, StyleRule* head, const char* name, StyleRule** result);
+/// Gives the context an empty rule set (its lists all empty) that its release
+/// will end; the old rules are released first. Null when memory runs out.
+[[nodiscard]] StyleRules* styleRulesMake(xmlCbs* context);
 /// Releases the context's rules and sets styleRules to null: 0, or -2 for a null context.
 int16_t styleRulesFree(xmlCbs* context);
 
@@ -65,7 +87,7 @@ enum class RuleSkip {
 
 /// The rule-building step for one start tag of style.xml: 0, -2 or -22.
 /// `skip`, when given, receives why the element was passed over.
-int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
+[[nodiscard]] int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
                        RuleSkip* skip = nullptr);
 
 #endif  // STYLE_RULES_H

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "filter/xmlcbs.h"
+#include "core/core.h"
 #include "module/support/conversion.h"
 
 namespace {

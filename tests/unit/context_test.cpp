@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "filter/entries.h"
-#include "filter/messages.h"
-#include "filter/xmlcbs.h"
-#include "filter/zone_stack.h"
+#include "core/messages.h"
+#include "core/core.h"
+#include "core/zone_stack.h"
 
 namespace {
 
@@ -155,54 +155,63 @@ TEST_F(ContextTest, PlantedLinkIsNotFollowed) {
   EXPECT_FALSE(std::filesystem::is_symlink(msg::kLogFileName));
 }
 
-TEST_F(ContextTest, EmitTokenPlacesItsValuesByKind) {
+TEST_F(ContextTest, EmitTokenPlacesItsValuesByKindAndReleaseFreesWhatItPlaced) {
   ContextPtr context = makeContext();
+  // Stand-ins for the two blocks handed over: `first` (Q) and `second` (P).
+  constexpr TstrWord kQ = -101;
+  constexpr TstrWord kP = -102;
   struct Case {
     int16_t kind;
     int16_t flag;
-    TstrToken expected;  // owner, text, textLen, flags, dataA..D
+    TstrWord text, textLen, flags, dataA, dataB, dataC, dataD;
   };
-  char bytes[] = "xyz";
-  const TstrWord p = reinterpret_cast<TstrWord>(bytes);
-  const TstrWord q = p + 1;
   const Case cases[] = {
-      {TOK_TEXT, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_TEXT, 3, p, 0, 0}},
-      {TOK_PARA, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_PARA, 0, 0, 0, 0}},
-      {TOK_SENT, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_SENT, 0, 0, 0, 0}},
-      {TOK_MARKUP, 0, {77, 0, bytes, 3, 0, 0, 0, TOK_MARKUP, 0, 0, 0, 0}},
-      {TOK_FIELD, 0, {77, 0, nullptr, 0, 0, kFieldFlagNoOverride, 0, TOK_FIELD, q, 0, 0, p}},
-      {TOK_FIELD, 1, {77, 0, nullptr, 0, 0, 0, 0, TOK_FIELD, q, 0, 0, p}},
-      {TOK_ZONE, 0, {77, 0, nullptr, 0, 0, 0, 0, TOK_ZONE, q, 0, 0, 0}},
-      {TOK_ZONE, 1, {77, 0, nullptr, 0, 0, 0, 0, TOK_ZONE, q, 1, 0, 0}},
-      {TOK_ZONEATTR, 0, {77, 0, nullptr, 0, 0, 0, 0, TOK_ZONEATTR, q, 0, 3, p}},
+      {TOK_TEXT, 0, kP, 3, 0, 3, kP, 0, 0},
+      {TOK_PARA, 0, kP, 3, 0, 0, 0, 0, 0},
+      {TOK_SENT, 0, kP, 3, 0, 0, 0, 0, 0},
+      {TOK_MARKUP, 0, kP, 3, 0, 0, 0, 0, 0},
+      {TOK_FIELD, 0, 0, 0, kFieldFlagNoOverride, kQ, 0, 0, kP},
+      {TOK_FIELD, 1, 0, 0, 0, kQ, 0, 0, kP},
+      {TOK_ZONE, 0, 0, 0, 0, kQ, 0, 0, 0},
+      {TOK_ZONE, 1, 0, 0, 0, kQ, 1, 0, 0},
+      {TOK_ZONEATTR, 0, 0, 0, 0, kQ, 0, 3, kP},
   };
+  const int32_t start = context->allocCount;
   for (const Case& c : cases) {
     putTokens.clear();
-    ASSERT_EQ(emitToken(context.get(), c.kind, q, p, 3, c.flag), kStatusOk);
+    CountedBlock first = countedCopy(context.get(), "first");
+    CountedBlock second = countedCopy(context.get(), "second");
+    const auto q = reinterpret_cast<TstrWord>(first.get());
+    const auto p = reinterpret_cast<TstrWord>(second.get());
+    auto resolved = [&](TstrWord word) { return word == kQ ? q : word == kP ? p : word; };
+    ASSERT_EQ(emitToken(context.get(), c.kind, std::move(first), std::move(second), 3, c.flag),
+              kStatusOk);
     ASSERT_EQ(putTokens.size(), 1u);
-    const TstrToken& got = *putTokens[0];
-    const TstrToken& want = c.expected;
-    EXPECT_EQ(got.owner, want.owner);
-    EXPECT_EQ(got.text, want.text) << c.kind;
-    EXPECT_EQ(got.textLen, want.textLen) << c.kind;
-    EXPECT_EQ(got.flags, want.flags) << c.kind;
-    EXPECT_EQ(got.kind, want.kind);
-    EXPECT_EQ(got.dataA, want.dataA) << c.kind;
-    EXPECT_EQ(got.dataB, want.dataB) << c.kind;
-    EXPECT_EQ(got.dataC, want.dataC) << c.kind;
-    EXPECT_EQ(got.dataD, want.dataD) << c.kind;
-    xmlCbsMemFree(context.get(), putTokens[0]);
+    TstrToken* got = putTokens[0];
+    EXPECT_EQ(got->owner, 77);
+    EXPECT_EQ(reinterpret_cast<TstrWord>(got->text), resolved(c.text)) << c.kind;
+    EXPECT_EQ(got->textLen, static_cast<uint32_t>(c.textLen)) << c.kind;
+    EXPECT_EQ(got->flags, c.flags) << c.kind;
+    EXPECT_EQ(got->kind, c.kind);
+    EXPECT_EQ(got->dataA, resolved(c.dataA)) << c.kind;
+    EXPECT_EQ(got->dataB, resolved(c.dataB)) << c.kind;
+    EXPECT_EQ(got->dataC, c.dataC) << c.kind;
+    EXPECT_EQ(got->dataD, resolved(c.dataD)) << c.kind;
+    // What a kind does not place is released at once; the release takes the rest.
+    EXPECT_EQ(tokenRelease(context.get(), got), kStatusOk);
+    EXPECT_EQ(context->allocCount, start) << c.kind;
   }
-  const int32_t count = context->allocCount;
   for (int16_t kind : {TOK_LINE, TOK_FILE, int16_t{300}}) {
     putTokens.clear();
-    EXPECT_EQ(emitToken(context.get(), kind, q, p, 3, 0), kStatusBadArg);
+    EXPECT_EQ(emitToken(context.get(), kind, countedCopy(context.get(), "first"),
+                        countedCopy(context.get(), "second"), 3, 0),
+              kStatusBadArg);
     EXPECT_TRUE(putTokens.empty());
-    EXPECT_EQ(context->allocCount, count);
+    EXPECT_EQ(context->allocCount, start) << "the refused blocks are released";
   }
   osFaultHeap(1);
-  EXPECT_EQ(emitToken(context.get(), TOK_PARA, 0, 0, 0, 0), kStatusNoMemory);
-  EXPECT_EQ(emitToken(nullptr, TOK_PARA, 0, 0, 0, 0), kStatusBadArg);
+  EXPECT_EQ(emitToken(context.get(), TOK_PARA), kStatusNoMemory);
+  EXPECT_EQ(emitToken(nullptr, TOK_PARA), kStatusBadArg);
 }
 
 // A host stream object whose filter stream keeps made tokens.
@@ -223,13 +232,13 @@ TEST_F(ContextTest, TokenFreeReleasesThePayloadByKind) {
   HostStream stream;
   xmlCbs* context = stream.context();
   const int32_t start = context->allocCount;
-  auto block = [&] { return reinterpret_cast<TstrWord>(xmlCbsStrdup(context, "v")); };
+  auto block = [&] { return countedCopy(context, "v"); };
   putTokens.clear();
-  ASSERT_EQ(emitToken(context, TOK_TEXT, 0, block(), 1, 0), kStatusOk);
-  ASSERT_EQ(emitToken(context, TOK_MARKUP, 0, block(), 1, 0), kStatusOk);
-  ASSERT_EQ(emitToken(context, TOK_PARA, 0, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_TEXT, {}, block(), 1, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_MARKUP, {}, block(), 1, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_PARA), kStatusOk);
   ASSERT_EQ(emitToken(context, TOK_FIELD, block(), block(), 1, 0), kStatusOk);
-  ASSERT_EQ(emitToken(context, TOK_ZONE, block(), 0, 0, 0), kStatusOk);
+  ASSERT_EQ(emitToken(context, TOK_ZONE, block(), {}, 0, 0), kStatusOk);
   ASSERT_EQ(emitToken(context, TOK_ZONEATTR, block(), block(), 1, 0), kStatusOk);
   for (TstrToken* token : putTokens) EXPECT_EQ(TstrTokenFree(stream.words, token), kStatusOk);
   EXPECT_EQ(context->allocCount, start);
@@ -247,9 +256,7 @@ TEST_F(ContextTest, TokenOutlivingItsStreamIsReleasedWithTheHeap) {
     HostStream stream;
     putTokens.clear();
     xmlCbs* context = stream.context();
-    ASSERT_EQ(emitToken(context, TOK_MARKUP, 0,
-                        reinterpret_cast<TstrWord>(xmlCbsStrdup(context, "<a>")), 3, 0),
-              kStatusOk);
+    ASSERT_EQ(emitToken(context, TOK_MARKUP, {}, countedCopy(context, "<a>"), 3, 0), kStatusOk);
     kept = putTokens.at(0);
   }
   // The stream is gone (its private word is null); the leak check proves the release.

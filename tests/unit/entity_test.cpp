@@ -11,8 +11,8 @@
 
 #include "convert/convert.h"
 #include "convert/entity_table.h"
-#include "filter/tokens.h"
-#include "filter/xmlcbs.h"
+#include "core/status.h"
+#include "core/core.h"
 #include "sysenv/os.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "filter/messages.h"
-#include "filter/xmlcbs.h"
+#include "core/messages.h"
+#include "core/core.h"
 #include "sysenv/os.h"
 
 namespace {

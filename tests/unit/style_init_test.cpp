@@ -1,5 +1,6 @@
 // TstrInit on a hand-made host stream object: the document in progress is
 // ended first, and a failure to obtain stylePath keeps the loaded rules.
+#include <expat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 
 #include "filter/entries.h"
-#include "filter/zone_stack.h"
+#include "core/zone_stack.h"
 #include "style/rules.h"
 #include "sysenv/os.h"
 
@@ -63,14 +64,14 @@ class StyleInitEntry : public ::testing::Test {
 
 TEST_F(StyleInitEntry, DocumentInProgressEndsFirst) {
   ASSERT_EQ(zonePush(context_, &context_->zoneStack, "doc"), kStatusOk);
-  context_->parser = XML_ParserCreate(nullptr);
+  xmlCbsTakeParser(context_, XML_ParserCreate(nullptr), XML_ParserFree);
   ASSERT_NE(context_->parser, nullptr);
   EXPECT_EQ(TstrInit(words_, nullptr), kStatusOk);
   EXPECT_EQ(context_->parser, nullptr);
   EXPECT_EQ(context_->zoneStack, nullptr);
 
   ASSERT_EQ(zonePush(context_, &context_->zoneStack, "doc"), kStatusOk);
-  context_->parser = XML_ParserCreate(nullptr);
+  xmlCbsTakeParser(context_, XML_ParserCreate(nullptr), XML_ParserFree);
   EXPECT_EQ(init(styleDir("a", "A")), kStatusOk) << "the loader finds no parser in its way";
   EXPECT_EQ(zoneOfT(), "A");
   EXPECT_EQ(context_->parser, nullptr);

@@ -1,6 +1,7 @@
 // The style.xml loader on a context: which outcomes keep rules and stylePath,
 // what is reported, the path limit, failures of files and memory, and the
 // handlers of the loader's parser.
+#include <expat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/messages.h"
-#include "filter/zone_stack.h"
+#include "core/messages.h"
+#include "core/zone_stack.h"
 #include "style/loader.h"
 #include "style/rules.h"
 #include "sysenv/os.h"
@@ -246,7 +247,7 @@ TEST_F(StyleLoaderTest, DocumentParserPresent) {
   prepare("<ignore xmltag=\"new\"/>");
   ASSERT_EQ(styleLoad(context_), kStatusOk);
   ASSERT_EQ(zonePush(context_, &context_->zoneStack, "doc"), kStatusOk);
-  context_->parser = XML_ParserCreate(nullptr);
+  xmlCbsTakeParser(context_, XML_ParserCreate(nullptr), XML_ParserFree);
   ASSERT_NE(context_->parser, nullptr);
   EXPECT_EQ(styleLoad(context_), kStatusBadArg);
   EXPECT_EQ(errors_, "2: wrong style.xml parser!\\n\n");
@@ -455,10 +456,7 @@ class StyleHandlerTest : public StyleLoaderTest {
  protected:
   void SetUp() override {
     StyleLoaderTest::SetUp();
-    auto* rules = static_cast<StyleRules*>(xmlCbsMalloc(context_, sizeof(StyleRules)));
-    ASSERT_NE(rules, nullptr);
-    *rules = StyleRules{};
-    context_->styleRules = rules;
+    ASSERT_NE(styleRulesMake(context_), nullptr);
   }
   void TearDown() override {
     zonePopAll(context_, &context_->zoneStack);

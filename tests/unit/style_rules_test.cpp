@@ -33,10 +33,7 @@ class StyleRulesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(xmlCbsCreate(&context_), kStatusOk);
     baseline_ = context_->allocCount;
-    auto* rules = static_cast<StyleRules*>(xmlCbsMalloc(context_, sizeof(StyleRules)));
-    ASSERT_NE(rules, nullptr);
-    *rules = StyleRules{};
-    context_->styleRules = rules;
+    ASSERT_NE(styleRulesMake(context_), nullptr);
   }
   void TearDown() override {
     osFaultHeap(0);

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter/xmlcbs.h"
+#include "core/core.h"
 #include "support/temp_dir.h"
 #include "tstr_host.h"
 

@@ -1,6 +1,6 @@
-// tokens.h - token kinds and statuses of the filter, named once.
-#ifndef FILTER_TOKENS_H
-#define FILTER_TOKENS_H
+// status.h - token kinds and statuses of the filter, named once.
+#ifndef CORE_STATUS_H
+#define CORE_STATUS_H
 
 #include <cstdint>
 
@@ -38,4 +38,4 @@ inline constexpr int16_t kZoneEnd = TSTR_ZONE_END;
 // Value that TstrCapabilities stores in word 1 of the capabilities record.
 inline constexpr TstrWord kCapabilities = TSTR_CAPS_FILTER;
 
-#endif  // FILTER_TOKENS_H
+#endif  // CORE_STATUS_H

@@ -1,5 +1,4 @@
-// memory.cpp - counted memory of a context: every block the filter obtains
-// while it parses or loads rules is counted, so a leak shows in the log.
+// memory.cpp - counted memory of a context.
 //
 // While a document is converted, released small blocks are kept in the
 // context's BlockCache and handed out again: most blocks of a conversion are
@@ -11,7 +10,8 @@
 
 #include <cstring>
 
-#include "filter/xmlcbs.h"
+#include "core/memory.h"
+#include "core/xmlcbs.h"
 
 namespace {
 
@@ -102,6 +102,7 @@ void* xmlCbsMalloc(xmlCbs* context, size_t size) {
 }
 
 void* xmlCbsRealloc(xmlCbs* context, void* block, size_t size) {
+  if (block == nullptr) return xmlCbsMalloc(context, size);
   if (context == nullptr || size == 0 || context->allocCount < 0) return nullptr;
   return osRealloc(block, size);
 }

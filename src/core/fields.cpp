@@ -1,10 +1,11 @@
 // fields.cpp - the pending field values of a document, with an index by name
 // so that a document with many distinct fields is not searched linearly.
-#include "filter/fields.h"
+#include "core/fields.h"
 
 #include <cstring>
 
-#include "filter/ascii.h"
+#include "core/ascii.h"
+#include "core/memory.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int16_t fieldListFree(xmlCbs* context, FieldValue** head) {
       FieldValue* entry = *head;
       *head = entry->next;
       xmlCbsMemFree(context, entry->fieldName);
-      xmlCbsMemFree(context, entry->value);
+      growRelease(context, entry->value);
       xmlCbsMemFree(context, entry);
     }
   }

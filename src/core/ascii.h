@@ -1,6 +1,6 @@
 // ascii.h - comparisons of names with ASCII letter case ignored.
-#ifndef FILTER_ASCII_H
-#define FILTER_ASCII_H
+#ifndef CORE_ASCII_H
+#define CORE_ASCII_H
 
 #include <string_view>
 
@@ -26,4 +26,4 @@ constexpr bool cstrEqualNoCase(const char* a, const char* b) {
   return *b == '\0';
 }
 
-#endif  // FILTER_ASCII_H
+#endif  // CORE_ASCII_H

@@ -1,10 +1,10 @@
 // zone_stack.h - the stack of open elements of a document or style file.
-#ifndef FILTER_ZONE_STACK_H
-#define FILTER_ZONE_STACK_H
+#ifndef CORE_ZONE_STACK_H
+#define CORE_ZONE_STACK_H
 
 #include <cstdint>
 
-#include "filter/xmlcbs.h"
+#include "core/xmlcbs.h"
 
 struct StyleRule;
 
@@ -25,11 +25,11 @@ struct ZoneEntry {
 };
 
 /// Pushes a copy of `name`: 0, -2 (null context) or -22 (nothing pushed).
-int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name);
+[[nodiscard]] int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name);
 /// Pops the top entry, releasing end tokens that were never passed on: 0, or
 /// -2 when the context is null, the stack empty, or zoneDepth below 0.
 int16_t zonePop(xmlCbs* context, ZoneEntry** top);
 /// Pops every entry: 0 or -2 (null context).
 int16_t zonePopAll(xmlCbs* context, ZoneEntry** top);
 
-#endif  // FILTER_ZONE_STACK_H
+#endif  // CORE_ZONE_STACK_H

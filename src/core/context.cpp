@@ -2,12 +2,12 @@
 // document, and release with the debug log's closing lines.
 #include <cstring>
 
-#include "convert/convert.h"
-#include "filter/fields.h"
-#include "filter/messages.h"
-#include "filter/xmlcbs.h"
-#include "filter/zone_stack.h"
-#include "style/rules.h"
+#include "core/fields.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/report.h"
+#include "core/xmlcbs.h"
+#include "core/zone_stack.h"
 
 namespace {
 
@@ -46,11 +46,12 @@ int16_t xmlCbsCreate(xmlCbs** result) {
 
 int16_t xmlCbsCleanUp(xmlCbs* context) {
   if (context == nullptr) return kStatusBadArg;
-  if (context->parser != nullptr) {
-    XML_ParserFree(context->parser);
-    context->parser = nullptr;
+  if (context->parser != nullptr && context->parserRelease != nullptr) {
+    context->parserRelease(context->parser);
   }
-  pendingTextDiscard(context);
+  context->parser = nullptr;
+  context->parserRelease = nullptr;
+  growRelease(context, context->pending);
   context->lastEvent = kEventNone;
   context->skipDepth = 0;
   context->lostDepth = 0;
@@ -82,7 +83,9 @@ void xmlCbsFree(xmlCbs* context) {
     xmlCbsMemFree(context, context->stylePath);
     context->stylePath = nullptr;
   }
-  styleRulesFree(context);
+  if (context->styleRules != nullptr && context->rulesRelease != nullptr) {
+    context->rulesRelease(context);
+  }
   if (context->msgBuf != nullptr) {
     xmlCbsMemFree(context, context->msgBuf);
     context->msgBuf = nullptr;

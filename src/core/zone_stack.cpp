@@ -1,5 +1,8 @@
 // zone_stack.cpp - push and pop of the stack of open elements.
-#include "filter/zone_stack.h"
+#include "core/zone_stack.h"
+
+#include "core/memory.h"
+#include "core/token.h"
 
 int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
   if (context == nullptr || top == nullptr) return kStatusBadArg;

@@ -1,6 +1,6 @@
 // messages.h - every text the filter writes or sends, and its keywords.
-#ifndef FILTER_MESSAGES_H
-#define FILTER_MESSAGES_H
+#ifndef CORE_MESSAGES_H
+#define CORE_MESSAGES_H
 
 #include <string_view>
 
@@ -67,4 +67,4 @@ inline constexpr std::string_view kMetaValue = "value";
 
 }  // namespace msg
 
-#endif  // FILTER_MESSAGES_H
+#endif  // CORE_MESSAGES_H

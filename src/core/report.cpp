@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filter/messages.h"
-#include "filter/xmlcbs.h"
+#include "core/messages.h"
+#include "core/report.h"
 
 namespace {
 
@@ -61,12 +61,10 @@ void logPrint(xmlCbs* context, const char* format, ...) {
   context->logLine[0] = '\0';
 }
 
-void reportParseError(xmlCbs* context, XML_Parser parser, const char* format) {
+void reportParseFailure(xmlCbs* context, const char* format, const ParseFailure* failure) {
   if (context == nullptr) return;
-  if (canReportError(context) && parser != nullptr) {
-    composeMessage(context, format, XML_ErrorString(XML_GetErrorCode(parser)),
-                   static_cast<unsigned long long>(XML_GetCurrentLineNumber(parser)),
-                   static_cast<long long>(XML_GetCurrentByteIndex(parser)));
+  if (canReportError(context) && failure != nullptr) {
+    composeMessage(context, format, failure->reason, failure->line, failure->byteIndex);
     reportError(context, kLevelError, context->msgBuf);
   }
   logPrint(context, msg::kLogMessageLine, context->msgBuf != nullptr ? context->msgBuf : "");

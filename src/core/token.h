@@ -1,0 +1,30 @@
+// token.h - making the tokens of the stream behind and releasing them.
+#ifndef CORE_TOKEN_H
+#define CORE_TOKEN_H
+
+#include <cstdint>
+
+#include "core/memory.h"
+#include "core/xmlcbs.h"
+
+/// Makes one token of `kind` without passing it on. `first` and `second` are
+/// the blocks its payload owns (a name, a text, a value; empty where the kind
+/// has none) and move into the token only when it is made; otherwise their
+/// owners release them. Null with `status` -2 (null context, a kind the filter
+/// does not make) or -22.
+[[nodiscard]] TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first,
+                                   CountedBlock second, TstrWord third, int16_t flag,
+                                   int16_t* status);
+/// Passes a made token to the stream behind; it belongs to the host from now on.
+void tokenPass(xmlCbs* context, TstrToken* token);
+/// Makes one token of `kind` (see tokenMake) and passes it on: 0, -2 or -22.
+[[nodiscard]] int16_t emitToken(xmlCbs* context, int16_t kind, CountedBlock first,
+                                CountedBlock second, TstrWord third, int16_t flag);
+/// A token that carries nothing (a paragraph or sentence break): 0, -2 or -22.
+[[nodiscard]] int16_t emitToken(xmlCbs* context, int16_t kind);
+/// Releases a made token and its payload through the context (null context:
+/// the heap directly, for a token that outlived its stream): 0, or -2 for a
+/// kind the filter does not make (nothing released).
+int16_t tokenRelease(xmlCbs* context, TstrToken* token);
+
+#endif  // CORE_TOKEN_H

@@ -1,0 +1,118 @@
+// xmlcbs.h - the driver and stream records and the per-stream xmlCbs context:
+// the state that the parser callbacks share while a document is converted,
+// the loaded rules, the message buffers and the debug log.
+#ifndef CORE_XMLCBS_H
+#define CORE_XMLCBS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/grow_buffer.h"
+#include "core/status.h"
+#include "sysenv/os.h"
+#include "tstr/host.h"
+
+struct XML_ParserStruct;  // expat's parser; only the layers that drive it see its interface
+struct StyleRules;
+struct ZoneEntry;
+struct FieldValue;
+struct FieldIndex;
+
+// Fixed buffer sizes, including the terminating NUL.
+inline constexpr size_t kMsgBufSize = 1024;
+inline constexpr size_t kLogLineSize = 1024;
+inline constexpr size_t kStylePathSize = 1024;
+
+/// One per driver instance; ordinary heap memory.
+struct FilterDriver {
+  TstrErrFunc errFunc;
+  void* errArg;
+};
+
+/// One per stream; ordinary heap memory, zeroed when made.
+struct FilterStream {
+  TstrWord initWord2;
+  TstrWord initWord3;
+  TstrWord openMode;
+  struct xmlCbs* context;
+};
+
+/// The last markup event of a document or style file.
+enum LastEvent : int32_t {
+  kEventNone = 0,
+  kEventStartTag = 1,
+  kEventText = 2,
+  kEventEndTag = 3,
+};
+
+/// Released small counted blocks, kept for reuse while a document is converted:
+/// most blocks of a conversion (tokens, their texts and names, zone entries)
+/// are small and live only until the host hands the token back. One list per
+/// size class; every cached block is a plain heap block of at least its
+/// class's size, linked through its first word, and does not count in
+/// allocCount while it is cached.
+inline constexpr size_t kBlockCacheClasses = 12;
+inline constexpr uint16_t kBlockCacheDepth = 32;  // blocks kept per class
+struct BlockCache {
+  void* free[kBlockCacheClasses];
+  uint16_t count[kBlockCacheClasses];
+  bool active;  // from the document parser's set-up to the reset after the document
+};
+
+/// Releases what a higher layer left in the context: the layer that makes the
+/// parser or the rules sets the function with them, so the context's reset and
+/// release can end them without knowing their kind.
+using ParserRelease = void (*)(XML_ParserStruct* parser);
+using RulesRelease = void (*)(xmlCbs* context);
+
+/// The per-stream context: user data of every parser callback.
+struct xmlCbs {
+  OsFile logFile;            // the open debug log, or kOsNoFile
+  char* logLine;             // kLogLineSize bytes, ordinary heap memory
+  int32_t allocCount;        // live counted blocks of this context
+  StyleRules* styleRules;    // loaded rules, or null
+  XML_ParserStruct* parser;  // the parser in use, or null
+  int16_t status;            // status left by the parser callbacks
+  int16_t inCdata;           // 1 inside a CDATA section
+  int32_t lastEvent;         // a LastEvent
+  int32_t zoneDepth;         // entries on the zone stack
+  int32_t skipDepth;         // depth of the suppressed element, 0 when none
+  uint32_t noIndexDepth;     // open NoIndex zones; never below 0
+  const char* metaName;      // field name while a meta element's content is handed on
+  ZoneEntry* zoneStack;      // top entry
+  FieldValue* fieldList;     // pending field values, newest first
+  TstrWord hostHandle;       // the host stream object's self
+  const TstrStreamOps* hostOps;
+  FilterStream* stream;
+  FilterDriver* driver;
+  char* stylePath;           // counted, kStylePathSize bytes: directory of the loaded rules
+  char* msgBuf;              // counted, kMsgBufSize bytes: messages are composed here
+
+  uint32_t lostDepth;        // open elements not on the stack because a push failed
+  uint8_t docHead[2];        // the document's first bytes, which tell UTF-16 from 8-bit text
+  uint8_t docHeadLength;
+  // Character data held back until the parser's run is complete: expat cuts
+  // runs where its input ends and inside CDATA sections; the pieces are
+  // joined here before they are converted.
+  GrowBuffer pending;
+  FieldIndex* fieldIndex;    // lookup of fieldList by name; counted
+  BlockCache blockCache;     // small blocks released during the current document
+  ParserRelease parserRelease;  // ends `parser`; set with it
+  RulesRelease rulesRelease;    // ends `styleRules`; set with them
+};
+
+/// Puts a parser in the context with the function that frees it at the next clean-up.
+inline void xmlCbsTakeParser(xmlCbs* context, XML_ParserStruct* parser, ParserRelease release) {
+  context->parser = parser;
+  context->parserRelease = release;
+}
+
+/// Makes a context: 0, -2 for a null address, -22 when memory runs out.
+[[nodiscard]] int16_t xmlCbsCreate(xmlCbs** result);
+/// Ends the state of one document (the parser too); rules, stylePath, log and
+/// count survive. 0, or -2 for a null context.
+int16_t xmlCbsCleanUp(xmlCbs* context);
+/// Releases the context with everything it holds; writes the leak and closing lines.
+void xmlCbsFree(xmlCbs* context);
+
+#endif  // CORE_XMLCBS_H
