@@ -14,5 +14,5 @@ case "$name" in
   tsan) flags=(-DFLT_TSAN=ON -DFLT_TOOL=OFF); targets=(--target concurrency_tests) ;;
   *) echo "usage: $0 native|i386|asan|tsan" >&2; exit 2 ;;
 esac
-cmake -S "$top" -B "$top/build/$name" "${flags[@]}" >/dev/null
+cmake -S "$top" -B "$top/build/$name" -DFLT_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$top/build/$name" -j "$jobs" ${targets[@]+"${targets[@]}"}
