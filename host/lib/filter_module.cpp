@@ -141,12 +141,12 @@ std::unique_ptr<FilterModule> FilterModule::fromEntry(TstrTableFn entry, std::st
 }
 
 bool FilterModule::readTable(std::string* error) {
-  const void* table = nullptr;
-  const int16_t status = tableFn_(&table);
+  const void* given = nullptr;
+  const int16_t status = tableFn_(&given);
   if (status != TSTR_STATUS_OK) {
     return fail(error, "flt_xml of " + path_ + " returned " + std::to_string(status));
   }
-  table_ = static_cast<const TstrWord*>(table);
+  table_ = static_cast<const TstrWord*>(given);
   return readDriverTable(table_, path_, &entries_, &names_, error);
 }
 

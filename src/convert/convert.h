@@ -12,8 +12,8 @@
 #include "core/core.h"
 
 // Elements (start and end tags).
-void startElementHandler(void* context, const char* name, const char** attributes);
-void endElementHandler(void* context, const char* name);
+void startElementHandler(void* userData, const char* name, const char** attributes);
+void endElementHandler(void* userData, const char* name);
 
 // Zones, fields and breaks.
 /// A counted copy of the zone name of element `name` (its zone rule's name, or
@@ -32,19 +32,19 @@ int16_t emitFields(xmlCbs* context, FieldValue* first);
 
 // Markup tags and meta elements.
 int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag);
-int16_t attrFind(xmlCbs* context, const char** attributes, const char* name, const char** result);
+int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name, const char** result);
 int16_t handleMeta(xmlCbs* context, const char** attributes);
 
 // Character data, CDATA sections, other markup, external entities.
 /// Converts one complete run of character data (the parser's runs are joined first).
-void charDataHandler(void* context, const char* text, int length);
+void charDataHandler(void* userData, const char* text, int length);
 /// Registered with the parser: collects its pieces of character data into runs.
-void charDataReceive(void* context, const char* text, int length);
+void charDataReceive(void* userData, const char* text, int length);
 /// Converts the run held back by charDataReceive, if any.
 void pendingTextFlush(xmlCbs* context);
-void cdataStartHandler(void* context);
-void cdataEndHandler(void* context);
-void defaultHandler(void* context, const char* text, int length);
+void cdataStartHandler(void* userData);
+void cdataEndHandler(void* userData);
+void defaultHandler(void* userData, const char* text, int length);
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* base,
                           const char* systemId, const char* publicId);
 int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length);

@@ -113,8 +113,8 @@ class RefList {
   }
 
   size_t size() const { return refs_.length / sizeof(EntityRef); }
-  EntityRef* begin() { return reinterpret_cast<EntityRef*>(refs_.data); }
-  EntityRef* end() { return begin() + size(); }
+  EntityRef* begin() const { return reinterpret_cast<EntityRef*>(refs_.data); }
+  EntityRef* end() const { return begin() + size(); }
 
  private:
   xmlCbs* context_;

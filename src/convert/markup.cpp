@@ -50,7 +50,7 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
   return emitToken(context, TOK_MARKUP, {}, std::move(text), static_cast<TstrWord>(length), 0);
 }
 
-int16_t attrFind(xmlCbs* context, const char** attributes, const char* name, const char** result) {
+int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name, const char** result) {
   if (context == nullptr || attributes == nullptr || name == nullptr || result == nullptr) {
     return kStatusBadArg;
   }

@@ -141,7 +141,7 @@ int16_t emitFields(xmlCbs* context, FieldValue* first) {
       }
       fieldName = std::move(mapped);
     }
-    const int16_t overrideFlag = found ? static_cast<int16_t>(rule->overrideFlag) : 0;
+    const auto overrideFlag = static_cast<int16_t>(found ? rule->overrideFlag : 0);
     const auto valueLength = static_cast<TstrWord>(entry->value.length);
     const int16_t made = emitToken(context, TOK_FIELD, std::move(fieldName),
                                    CountedBlock(context, growTake(entry->value)), valueLength,

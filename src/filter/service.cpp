@@ -200,10 +200,8 @@ extern "C" int16_t TstrService(TstrWord* stream) {
   FilterStream* filterStream = filterStreamOf(stream);
   xmlCbs* context = filterStream != nullptr ? filterStream->context : nullptr;
   if (context == nullptr) return kStatusBadArg;
-  int16_t result = kStatusOk;
-  if (context->parser == nullptr && xmlParserSetup(context) != kStatusOk) {
-    result = kStatusBadArg;
-  } else {
+  int16_t result = kStatusBadArg;
+  if (context->parser != nullptr || xmlParserSetup(context) == kStatusOk) {
     result = serviceDocument(context, filterStream->openMode);
     pendingTextFlush(context);
   }

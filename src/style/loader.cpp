@@ -46,7 +46,7 @@ void observedStartElement(void* userData, const char* element, const char** attr
   startElement(load->context, element, attributes, &skip);
   const StyleLoadObserver* observer = load->observer;
   if (observer->onElement != nullptr) {
-    const XML_Parser parser = load->context->parser;
+    XML_Parser parser = load->context->parser;
     const unsigned long line =
         parser != nullptr ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
     observer->onElement(observer->arg, element, line, skip, load->context->status);
@@ -142,8 +142,8 @@ int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
   return result;
 }
 
-void styleStartElement(void* context, const char* element, const char** attributes) {
-  startElement(static_cast<xmlCbs*>(context), element, attributes, nullptr);
+void styleStartElement(void* userData, const char* element, const char** attributes) {
+  startElement(static_cast<xmlCbs*>(userData), element, attributes, nullptr);
 }
 
 void styleEndElement(void* userData, const char* element) {

@@ -19,8 +19,8 @@ struct StyleLoadObserver {
 [[nodiscard]] int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer = nullptr);
 
 // Handlers of the loader's parser; the context is the user data.
-void styleStartElement(void* context, const char* element, const char** attributes);
-void styleEndElement(void* context, const char* element);
-void styleCharacterData(void* context, const char* text, int length);
+void styleStartElement(void* userData, const char* element, const char** attributes);
+void styleEndElement(void* userData, const char* element);
+void styleCharacterData(void* userData, const char* text, int length);
 
 #endif  // STYLE_LOADER_H

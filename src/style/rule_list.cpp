@@ -29,7 +29,7 @@ int16_t ruleListFree(xmlCbs* context, StyleRule** head) {
   return kStatusOk;
 }
 
-int16_t ruleFind(xmlCbs* context, StyleRule* head, const char* name, StyleRule** result) {
+int16_t ruleFind(const xmlCbs* context, StyleRule* head, const char* name, StyleRule** result) {
   if (result != nullptr) *result = nullptr;
   if (context == nullptr || head == nullptr || name == nullptr || result == nullptr) {
     return kStatusBadArg;

@@ -57,7 +57,7 @@ int16_t ruleListPop(xmlCbs* context, StyleRule** head);
 int16_t ruleListFree(xmlCbs* context, StyleRule** head);
 /// First entry from `head` whose xmltag equals `name` ignoring ASCII case: 0 and
 /// the entry, or -2 (not found, null argument, an entry without name).
-int16_t ruleFind(xmlCbs* context, StyleRule* head, const char* name, StyleRule** result);
+int16_t ruleFind(const xmlCbs* context, StyleRule* head, const char* name, StyleRule** result);
 /// Gives the context an empty rule set (its lists all empty) that its release
 /// will end; the old rules are released first. Null when memory runs out.
 [[nodiscard]] StyleRules* styleRulesMake(xmlCbs* context);
