@@ -23,17 +23,17 @@ CountedBlock zoneNameFor(xmlCbs* context, const char* name);
 /// made at the same time so that a zone that began is sure to end: 0, -2 or -22
 /// (nothing passed on).
 [[nodiscard]] int16_t zoneBegin(xmlCbs* context, CountedBlock name, TstrToken** end);
-int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
-int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
+[[nodiscard]] int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
+[[nodiscard]] int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
 /// Ends the NoIndex zone that the top element's start tag began (its end token
 /// was made with the begin, so this cannot fail); status is left as it was.
 void emitNoIndexEnd(xmlCbs* context);
-int16_t emitFields(xmlCbs* context, FieldValue* first);
+[[nodiscard]] int16_t emitFields(xmlCbs* context, FieldValue* first);
 
 // Markup tags and meta elements.
-int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag);
+[[nodiscard]] int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag);
 int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name, const char** result);
-int16_t handleMeta(xmlCbs* context, const char** attributes);
+[[nodiscard]] int16_t handleMeta(xmlCbs* context, const char** attributes);
 
 // Character data, CDATA sections, other markup, external entities.
 /// Converts one complete run of character data (the parser's runs are joined first).
@@ -47,13 +47,13 @@ void cdataEndHandler(void* userData);
 void defaultHandler(void* userData, const char* text, int length);
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* base,
                           const char* systemId, const char* publicId);
-int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length);
+[[nodiscard]] int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length);
 
 // Entity references inside CDATA sections.
-int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length, char** result,
+[[nodiscard]] int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length, char** result,
                        size_t* resultLength);
-int16_t entityLookup(xmlCbs* context, const char* name, char** result);
-int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result);
+[[nodiscard]] int16_t entityLookup(xmlCbs* context, const char* name, char** result);
+[[nodiscard]] int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result);
 
 // Debug log mirror.
 void logStartTag(xmlCbs* context, const char* name, const char** attributes);

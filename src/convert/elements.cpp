@@ -91,7 +91,7 @@ void endElementHandler(void* userData, const char* name) {
   const bool zoneBegun = entry->zoneEnd != nullptr;
   if (zoneBegun) emitEndTag(context, name);
   if (zoneBegun && clean && context->status == kStatusOk) {
-    emitBreaks(context, name, true);
+    context->status = emitBreaks(context, name, true);
   } else if (entry->noIndexEnd != nullptr) {
     emitNoIndexEnd(context);
   }
