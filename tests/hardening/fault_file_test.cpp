@@ -95,7 +95,7 @@ const std::string kDocument = hardening::kRichDocument;
 // three pieces and finds its end in a fourth read.
 std::string largeDocument() {
   std::string doc = "<d>\n";
-  for (int i = 0; doc.size() < 40000; ++i) doc += "<t n=\"" + std::to_string(i) + "\">w</t>\n";
+  for (int i = 0; doc.size() < 40000; ++i) doc += R"(<t n=")" + std::to_string(i) + "\">w</t>\n";
   return doc + "</d>\n";
 }
 
@@ -258,7 +258,7 @@ TEST(FileFaults, LoggedRun) {
   ASSERT_EQ(listing, again);
   const std::string cleanLog = hardening::readFile(hardening::kLogName);
   ASSERT_TRUE(cleanLog.starts_with(kLogStarts) && cleanLog.ends_with(kLogEnds));
-  ASSERT_NE(cleanLog.find("<title lang=\"en\">"), std::string::npos);
+  ASSERT_NE(cleanLog.find(R"(<title lang="en">)"), std::string::npos);
 
   for (OsFileOp op : kEveryOp) {
     std::string first, second;

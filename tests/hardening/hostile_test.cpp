@@ -73,7 +73,7 @@ std::string referencesIntoAttribute(const std::string& doc) {
        at = doc.find('&', at + 1)) {
     refs += doc.substr(at, doc.find(';', at) - at + 1);
   }
-  return doc.substr(0, rootStart) + "<root a=\"" + refs + "\"/>";
+  return doc.substr(0, rootStart) + R"(<root a=")" + refs + "\"/>";
 }
 
 struct AttackCase {
@@ -117,7 +117,7 @@ TEST(Hostile, EntityAttacks) {
 }
 
 TEST(Hostile, BillionLaughsIsStoppedInAttributesAndNeverExpandedInContent) {
-  std::string doc = "<!DOCTYPE b [<!ENTITY l0 \"lol\">";
+  std::string doc = R"(<!DOCTYPE b [<!ENTITY l0 "lol">)";
   for (int level = 1; level <= 9; ++level) {
     doc += "<!ENTITY l" + std::to_string(level) + " \"";
     for (int i = 0; i < 10; ++i) doc += "&l" + std::to_string(level - 1) + ";";
@@ -127,7 +127,7 @@ TEST(Hostile, BillionLaughsIsStoppedInAttributesAndNeverExpandedInContent) {
   const Outcome content = convert(doc + "<b>&l9;</b>");
   EXPECT_EQ(content.status, kOk);
   EXPECT_NE(content.listing.find("zone+ b\nmarkup <b>\nmarkup &l9;\nzone- b\n"), std::string::npos);
-  const Outcome attribute = convert(doc + "<b a=\"&l9;\"/>");
+  const Outcome attribute = convert(doc + R"(<b a="&l9;"/>)");
   EXPECT_EQ(attribute.status, kBadArg);
   EXPECT_NE(attribute.listing.find("error 2: XML parser callback() - limit on input amplification "
                                    "factor (from DTD and entities) breached"),
@@ -252,8 +252,8 @@ struct EncodingCase {
 };
 
 // The same document, <d a="é">café &amp; x</d>, declared and encoded in turn.
-const std::string kDeclUtf16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
-const std::string kDeclLatin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+const std::string kDeclUtf16 = R"(<?xml version="1.0" encoding="UTF-16"?>)";
+const std::string kDeclLatin1 = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)";
 const std::string kBodyAscii = "<d a=\"\x01\">caf\x01 &amp; x</d>";  // \x01 stands for é
 
 std::string body16(bool bigEndian) {
@@ -410,7 +410,7 @@ std::vector<BigCase> bigCases() {
   return {
       {"Comment", "<d>" + comment + "</d>",
        "zone+ d\nmarkup <d>\nmarkup " + comment + "\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
-      {"AttributeValue", "<d a=\"" + value + "\"/>",
+      {"AttributeValue", R"(<d a=")" + value + "\"/>",
        "zone+ d\nattr a=\"" + value + "\"\nmarkup <d a=\\\"" + value +
            "\\\">\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
   };
@@ -463,18 +463,18 @@ TEST(Hostile, ExternalEntitiesAreNeverOpened) {
   const std::string local = dir.write("local.xml", "<secret>never</secret>").string();
   const ExternalCase cases[] = {
       {"FifoBySystemId",
-       "<!DOCTYPE d [<!ENTITY e SYSTEM \"" + fifo + "\">]><d>&e;</d>",
+       R"(<!DOCTYPE d [<!ENTITY e SYSTEM ")" + fifo + "\">]><d>&e;</d>",
        "zone+ d\nmarkup <d>\ntext \"" + fifo + "\"\nzone- d\nmarkup </d>\n"},
       {"LocalFileUrl",
-       "<!DOCTYPE d [<!ENTITY e SYSTEM \"file://" + local + "\">]><d>&e;</d>",
+       R"(<!DOCTYPE d [<!ENTITY e SYSTEM "file://)" + local + "\">]><d>&e;</d>",
        "zone+ d\nmarkup <d>\ntext \"file://" + local + "\"\nzone- d\nmarkup </d>\n"},
       {"RemoteUrlByPublicId",
-       "<!DOCTYPE d [<!ENTITY e PUBLIC \"-//X//EN\" \"http://example.invalid/e.xml\">]><d>&e;</d>",
+       R"(<!DOCTYPE d [<!ENTITY e PUBLIC "-//X//EN" "http://example.invalid/e.xml">]><d>&e;</d>)",
        "zone+ d\nmarkup <d>\ntext \"http://example.invalid/e.xml\"\nzone- d\nmarkup </d>\n"},
-      {"ExternalSubset", "<!DOCTYPE d SYSTEM \"" + fifo + "\"><d>x</d>",
+      {"ExternalSubset", R"(<!DOCTYPE d SYSTEM ")" + fifo + "\"><d>x</d>",
        "zone+ d\nmarkup <d>\ntext \"x\"\nzone- d\nmarkup </d>\n"},
       {"ParameterEntity",
-       "<!DOCTYPE d [<!ENTITY % p SYSTEM \"" + fifo + "\"> %p;]><d>x</d>",
+       R"(<!DOCTYPE d [<!ENTITY % p SYSTEM ")" + fifo + "\"> %p;]><d>x</d>",
        "zone+ d\nmarkup <d>\ntext \"x\"\nzone- d\nmarkup </d>\n"},
   };
   for (const ExternalCase& c : cases) {

@@ -408,7 +408,7 @@ TEST(RenderToken, OneLinePerKind) {
       {withValue(TSTR_TOK_ZONEATTR, "id", "7", 5, 0), "attr id=\"7\" len=5"},
       {withValue(TSTR_TOK_ZONEATTR, "t", "", 0, 0), "attr t=\"\""},
       {withValue(TSTR_TOK_ZONEATTR, "q", "x\"y\n", 4, 0), "attr q=\"x\\\"y\\n\""},
-      {text(TSTR_TOK_MARKUP, "<a b=\"1\">", false), "markup <a b=\\\"1\\\">"},
+      {text(TSTR_TOK_MARKUP, R"(<a b="1">)", false), "markup <a b=\\\"1\\\">"},
       {text(TSTR_TOK_MARKUP, "<!-- \n -->", false), "markup <!-- \\n -->"},
       {text(TSTR_TOK_TEXT, "A", true), "text \"A\""},
       {text(TSTR_TOK_TEXT, "A", false), "text \"A\" !dataB"},

@@ -45,8 +45,8 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 }
 
 constexpr char kRichStyle[] =
-    "<style.xml><field xmltag=\"title\"/><field xmltag=\"t\"/><field xmltag=\"c\"/>"
-    "<field xmltag=\"p\"/><paragraph xmltag=\"/p\"/></style.xml>";
+    R"(<style.xml><field xmltag="title"/><field xmltag="t"/><field xmltag="c"/>)"
+    R"(<field xmltag="p"/><paragraph xmltag="/p"/></style.xml>)";
 
 TEST(Service, EveryDeliveryGivesTheSameTokens) {
   const std::string doc = richDocument();
@@ -92,7 +92,7 @@ TEST(Service, OtherEncodingsJoinTheSameWay) {
   const std::string latin1 =
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><d><f>caf\xE9 &amp; th\xE9</f></d>";
   const std::string wide = utf16le("<d><f>tea &amp; &#233;clair</f><f>x</f></d>");
-  const char* style = "<s><field xmltag=\"f\"/></s>";
+  const char* style = R"(<s><field xmltag="f"/></s>)";
   for (const std::string& doc : {latin1, wide}) {
     Converter whole(style);
     ASSERT_EQ(whole.service(tstrhost::deliverWhole(doc)), 0);
@@ -205,7 +205,7 @@ TEST(Service, ParseErrorWithoutErrorArgumentSendsNothing) {
 }
 
 TEST(Service, DocumentStateDoesNotLeakIntoTheNext) {
-  Converter converter("<s><noindex xmltag=\"n\"/><field xmltag=\"f\"/></s>");
+  Converter converter(R"(<s><noindex xmltag="n"/><field xmltag="f"/></s>)");
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d><n><![CDATA[x", End::kEod)), 0);
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d><f>&amp;</f></d>")), 0);
   EXPECT_EQ(converter.listing(),
@@ -214,7 +214,7 @@ TEST(Service, DocumentStateDoesNotLeakIntoTheNext) {
 }
 
 TEST(Service, ManyOccurrencesOfOneFieldJoinInOrder) {
-  Converter converter("<s><field xmltag=\"f\"/></s>");
+  Converter converter(R"(<s><field xmltag="f"/></s>)");
   std::string doc = "<d>";
   std::string value;
   for (int i = 0; i < 40000; ++i) {
@@ -232,7 +232,7 @@ TEST(Service, ManyOccurrencesOfOneFieldJoinInOrder) {
 
 TEST(Service, PiecesOfOneLongOccurrenceAreCountedWithoutWrapping) {
   // 40 000 pieces of one element: joined by spaces all the way.
-  Converter converter("<s><field xmltag=\"f\"/></s>");
+  Converter converter(R"(<s><field xmltag="f"/></s>)");
   std::string doc = "<d><f>";
   std::string value;
   for (int i = 0; i < 40000; ++i) {

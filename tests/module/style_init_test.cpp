@@ -25,7 +25,7 @@ constexpr std::string_view kLogStarts = "xmlCbsCreate(): logging starts...";
 
 // Rules that tell which style.xml was loaded: the element t opens a zone named `name`.
 std::string renamesT(const std::string& name) {
-  return "<style.xml><zone xmltag=\"t\" zonename=\"" + name + "\"/></style.xml>";
+  return R"(<style.xml><zone xmltag="t" zonename=")" + name + "\"/></style.xml>";
 }
 
 // A stream made in a fresh current directory, with the debug log there unless
@@ -230,7 +230,7 @@ TEST_F(StyleInit, ParseErrorWithoutLog) {
 TEST_F(StyleInit, FailingLastStartTagLeavesNoRules) {
   open();
   const std::string styles =
-      dir("styles", "<style.xml><zone xmltag=\"t\" zonename=\"A\"/><ignore/></style.xml>");
+      dir("styles", R"(<style.xml><zone xmltag="t" zonename="A"/><ignore/></style.xml>)");
   EXPECT_EQ(init(styles), 0);
   EXPECT_EQ(errors(), "");
   EXPECT_EQ(newLog(), "");
@@ -260,9 +260,9 @@ TEST_P(StyleInitOverwritten, RulesStay) {
 }
 
 const OverwrittenCase kOverwrittenCases[] = {
-    {"EndTagBeforeTheRule", "<s><ignore/><zone xmltag=\"t\" zonename=\"Z\"/></s>",
+    {"EndTagBeforeTheRule", R"(<s><ignore/><zone xmltag="t" zonename="Z"/></s>)",
      "\nxmlCbsCleanUp(): imbalanced zone stack!"},
-    {"EnclosingTheRule", "<s><ignore><zone xmltag=\"t\" zonename=\"Z\"/></ignore></s>", ""},
+    {"EnclosingTheRule", R"(<s><ignore><zone xmltag="t" zonename="Z"/></ignore></s>)", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, StyleInitOverwritten, ::testing::ValuesIn(kOverwrittenCases),
@@ -368,8 +368,8 @@ const RuleCase kRuleCases[] = {
      "<doc><a>x</a><keep>y</keep></doc>",
      "text \"x\"\nzone+ K\nmarkup <keep>\ntext \"y\"\nzone- K\nmarkup </keep>\nmarkup  \neof\n"},
     {"RuleNamesAndAttributesInCapitals",
-     "<STYLE.XML><Zone XMLTAG=\"t\" ZoneName=\"T\"/><SUPPRESS xmltag=\"x\"/>"
-     "<Paragraph XmlTag=\"t\"/></STYLE.XML>",
+     R"(<STYLE.XML><Zone XMLTAG="t" ZoneName="T"/><SUPPRESS xmltag="x"/>)"
+     R"(<Paragraph XmlTag="t"/></STYLE.XML>)",
      "<d><T>a</T><X>b</X></d>",
      "zone+ d\nmarkup <d>\npara\nzone+ T\nmarkup <T>\ntext \"a\"\nzone- T\nmarkup </T>\n"
      "zone- d\nmarkup </d>\nmarkup  \neof\n"},

@@ -104,7 +104,7 @@ const std::vector<RunCase> kRunCases = {
     {"[&nbsp;]", kStatusOk, "[ ]", {}},
     {"co&shy;op", kStatusOk, "co-op", {}},
     {"&amp;", kStatusOk, "&", {}},
-    {"&lt;b&gt; &quot;x&quot;", kStatusOk, "<b> \"x\"", {}},
+    {"&lt;b&gt; &quot;x&quot;", kStatusOk, R"(<b> "x")", {}},
     {"&copy;&reg;", kStatusOk, "\xC2\xA9\xC2\xAE", {}},
     {"&EACUTE;", kStatusOk, "&EACUTE;", {notFound("EACUTE")}},
     {"it&apos;s", kStatusOk, "it&apos;s", {notFound("apos")}},

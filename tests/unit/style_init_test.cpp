@@ -39,7 +39,7 @@ class StyleInitEntry : public ::testing::Test {
     const fs::path path = dir_ / name;
     fs::create_directories(path);
     std::ofstream(path / "style.xml")
-        << "<s><zone xmltag=\"t\" zonename=\"" << zone << "\"/></s>";
+        << R"(<s><zone xmltag="t" zonename=")" << zone << "\"/></s>";
     return path.string();
   }
   int16_t init(const std::string& path) {

@@ -144,27 +144,27 @@ const LoadCase kLoadCases[] = {
     {"MismatchedTag", "<a>\n  <b x=\"1\"></c>\n</a>\n", -2, "(no rules)", false,
      "2: Style.xml parser callback() - mismatched tag at line 2, pos 17\n",
      "\nStyle.xml parser callback() - mismatched tag at line 2, pos 17"},
-    {"JunkAfterRoot", "<ignore xmltag=\"a\"/><ignore xmltag=\"b\"/>", -2, "(no rules)", false,
+    {"JunkAfterRoot", R"(<ignore xmltag="a"/><ignore xmltag="b"/>)", -2, "(no rules)", false,
      "2: Style.xml parser callback() - junk after document element at line 1, pos 20\n",
      "\nStyle.xml parser callback() - junk after document element at line 1, pos 20"},
     {"LastStartTagFails",
-     "<style.xml><zone xmltag=\"t\" zonename=\"T\"/><ignore/></style.xml>", 0, "(no rules)",
+     R"(<style.xml><zone xmltag="t" zonename="T"/><ignore/></style.xml>)", 0, "(no rules)",
      false, "", ""},
     {"FailedElementEnclosingRule",
-     "<style.xml><ignore><zone xmltag=\"t\" zonename=\"T\"/></ignore></style.xml>", 0,
+     R"(<style.xml><ignore><zone xmltag="t" zonename="T"/></ignore></style.xml>)", 0,
      "zone: t=T", true, "", ""},
     {"FailedElementBeforeRule",
-     "<style.xml><ignore/><zone xmltag=\"t\" zonename=\"T\"/></style.xml>", 0, "zone: t=T",
+     R"(<style.xml><ignore/><zone xmltag="t" zonename="T"/></style.xml>)", 0, "zone: t=T",
      true, "", "\nxmlCbsCleanUp(): imbalanced zone stack!"},
     {"FailedElementAtRootBeforeItsChildren",
-     "<ignore><zone xmltag=\"t\"/></ignore>", 0, "zone: t", true, "", ""},
+     R"(<ignore><zone xmltag="t"/></ignore>)", 0, "zone: t", true, "", ""},
     {"TextCommentsAndInstructionsCarryNoRules",
-     "<!-- <ignore xmltag=\"c\"/> --><r>text <?pi <ignore xmltag=\"p\"/>?>"
-     "<![CDATA[<ignore xmltag=\"d\"/>]]><ignore xmltag=\"b\">inner</ignore></r>",
+     R"(<!-- <ignore xmltag="c"/> --><r>text <?pi <ignore xmltag="p"/>?>)"
+     R"(<![CDATA[<ignore xmltag="d"/>]]><ignore xmltag="b">inner</ignore></r>)",
      0, "ignore: b", true, "", ""},
     {"RulesAtAnyDepth",
-     "<a><b><c><suppress xmltag=\"s\"><noindex xmltag=\"n\"/></suppress></c></b>"
-     "<sentence xmltag=\"/p\"/></a>",
+     R"(<a><b><c><suppress xmltag="s"><noindex xmltag="n"/></suppress></c></b>)"
+     R"(<sentence xmltag="/p"/></a>)",
      0, "suppress: s; noindex: n; sentence: /p", true, "", ""},
     {"DeclaredEncoding",
      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><zone xmltag=\"caf\xe9\" zonename=\"Z\"/></r>",
@@ -236,7 +236,7 @@ TEST_F(StyleLoaderTest, DirectoryPathLimit) {
 }
 
 TEST_F(StyleLoaderTest, TrailingSeparatorStillAddsOne) {
-  prepare("<ignore xmltag=\"b\"/>");
+  prepare(R"(<ignore xmltag="b"/>)");
   setStylePath(styleDir().string() + "/");
   EXPECT_EQ(styleLoad(context_), kStatusOk);
   EXPECT_EQ(describe(context_->styleRules), "ignore: b");
@@ -244,7 +244,7 @@ TEST_F(StyleLoaderTest, TrailingSeparatorStillAddsOne) {
 }
 
 TEST_F(StyleLoaderTest, DocumentParserPresent) {
-  prepare("<ignore xmltag=\"new\"/>");
+  prepare(R"(<ignore xmltag="new"/>)");
   ASSERT_EQ(styleLoad(context_), kStatusOk);
   ASSERT_EQ(zonePush(context_, &context_->zoneStack, "doc"), kStatusOk);
   xmlCbsTakeParser(context_, XML_ParserCreate(nullptr), XML_ParserFree);
@@ -257,7 +257,7 @@ TEST_F(StyleLoaderTest, DocumentParserPresent) {
 }
 
 TEST_F(StyleLoaderTest, WithoutStylePathDropsRules) {
-  prepare("<ignore xmltag=\"b\"/>");
+  prepare(R"(<ignore xmltag="b"/>)");
   ASSERT_EQ(styleLoad(context_), kStatusOk);
   xmlCbsMemFree(context_, context_->stylePath);
   context_->stylePath = nullptr;
@@ -268,12 +268,12 @@ TEST_F(StyleLoaderTest, WithoutStylePathDropsRules) {
 }
 
 TEST_F(StyleLoaderTest, EarlierRulesNeverSurvive) {
-  prepare("<ignore xmltag=\"first\"/>");
+  prepare(R"(<ignore xmltag="first"/>)");
   ASSERT_EQ(styleLoad(context_), kStatusOk);
-  writeFile(styleDir() / "style.xml", "<ignore xmltag=\"second\"/>");
+  writeFile(styleDir() / "style.xml", R"(<ignore xmltag="second"/>)");
   ASSERT_EQ(styleLoad(context_), kStatusOk);
   EXPECT_EQ(describe(context_->styleRules), "ignore: second") << "replaced, not merged";
-  writeFile(styleDir() / "style.xml", "<ignore xmltag=\"third\">");
+  writeFile(styleDir() / "style.xml", R"(<ignore xmltag="third">)");
   EXPECT_EQ(styleLoad(context_), kStatusBadArg);
   EXPECT_EQ(context_->styleRules, nullptr);
   EXPECT_EQ(context_->stylePath, nullptr);
@@ -299,7 +299,7 @@ class StyleFileFaultTest : public StyleLoaderTest,
 
 TEST_P(StyleFileFaultTest, Outcome) {
   const FileFaultCase& c = GetParam();
-  prepare("<ignore xmltag=\"b\"/>");
+  prepare(R"(<ignore xmltag="b"/>)");
   osFaultFile(c.op, 1);
   EXPECT_EQ(styleLoad(context_), c.result);
   EXPECT_EQ(describe(context_->styleRules), c.rules);
@@ -348,8 +348,8 @@ TEST_F(StyleLoaderTest, LargestSignedSizeIsRequestedWhole) {
 // leaves neither rules nor stylePath.
 TEST_F(StyleLoaderTest, MemoryFailureAtEveryAllocation) {
   const char* style =
-      "<style.xml version=\"1\"><ignore xmltag=\"i\"/><zone xmltag=\"z\" zonename=\"Z\"/>"
-      "<field xmltag=\"f\" fieldname=\"F\" index=\"override\"/></style.xml>";
+      R"(<style.xml version="1"><ignore xmltag="i"/><zone xmltag="z" zonename="Z"/>)"
+      R"(<field xmltag="f" fieldname="F" index="override"/></style.xml>)";
   prepare(style);
   for (uint64_t failing = 1;; ++failing) {
     setStylePath(styleDir().string());
@@ -379,7 +379,7 @@ TEST_F(StyleLoaderTest, MemoryFailureAtEveryAllocation) {
 // A rule whose name copy fails inside a well-formed file: the load still
 // returns 0, but with the failure as the last outcome nothing stays loaded.
 TEST_F(StyleLoaderTest, HandlerFailureAtTheEndDropsRules) {
-  prepare("<r><zone xmltag=\"z\" zonename=\"Z\"/></r>");
+  prepare(R"(<r><zone xmltag="z" zonename="Z"/></r>)");
   // Allocations: rules, path buffer, file buffer; then per start tag the zone
   // entry and its name, then the rule's entry, its xmltag and its zone name.
   osFaultHeap(10);
