@@ -1,4 +1,6 @@
-// entries.h - the driver and stream entries named in the driver table.
+// entries.h - the driver and stream entries named in the driver table. The
+// filter layer is the stage of the host's chain: it owns the entries, the
+// streams, TstrInit and the service loop that feeds the parser.
 #ifndef FILTER_ENTRIES_H
 #define FILTER_ENTRIES_H
 
