@@ -15,7 +15,7 @@ namespace {
 // The new file is created exclusively, so a link planted between the delete
 // and the create is not followed.
 OsFile openDebugLog() {
-  const OsFile probe = osOpen(msg::kLogFileName, kOsOpenReadExisting, 0);
+  const OsFile probe = osOpen(msg::kLogFileName, kOsOpenReadRegular, 0);
   if (probe == kOsNoFile) return kOsNoFile;
   osClose(probe);
   osUnlink(msg::kLogFileName);

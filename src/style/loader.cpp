@@ -86,8 +86,8 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   std::snprintf(path.get(), kPathBufferSize, "%s%s%s", context->stylePath,
                 msg::kStyleSeparator, msg::kStyleFileName);
 
-  // A missing file is no error: the empty rules stay.
-  const OsFile file = osOpen(path.get(), kOsOpenReadExisting, 0);
+  // A missing file, or one that is no regular file, is no error: the empty rules stay.
+  const OsFile file = osOpen(path.get(), kOsOpenReadRegular, 0);
   if (file == kOsNoFile) return kStatusOk;
   struct FileCloser {
     OsFile file;

@@ -1,15 +1,19 @@
 // File and memory services of the environment layer, and its fault injection.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "support/fifo_watch.h"
 #include "sysenv/os.h"
 #include "sysenv_temp_dir.h"
 
@@ -91,6 +95,60 @@ TEST_F(SysenvFiles, OpenRefusesNullPath) {
   errno = 0;
   EXPECT_EQ(osOpen(nullptr, 0, 0), kOsNoFile);
   EXPECT_EQ(errno, EINVAL);
+}
+
+// Files that are no regular files. A directory never opens; with
+// kOsOpenRegularOnly neither does a pipe or a device, and the open never waits
+// for a pipe's other end.
+enum class Kind { kDirectory, kPipe, kDevice, kRegular };
+
+struct NotRegularCase {
+  const char* label;
+  Kind kind;
+  uint32_t flags;
+  int openErrno;  // 0: the open succeeds
+};
+
+constexpr NotRegularCase kNotRegularCases[] = {
+    {"directory, read", Kind::kDirectory, kOsOpenReadExisting, EISDIR},
+    {"directory, read regular", Kind::kDirectory, kOsOpenReadRegular, EISDIR},
+    {"directory, read-write", Kind::kDirectory, kOsOpenReadWrite, EISDIR},
+    {"pipe, read regular", Kind::kPipe, kOsOpenReadRegular, ENXIO},
+    {"pipe, write regular", Kind::kPipe, kOsOpenRegularOnly | kOsOpenWriteOnly, ENXIO},
+    {"pipe, read-write regular", Kind::kPipe, kOsOpenRegularOnly | kOsOpenReadWrite, ENXIO},
+    {"pipe, truncate regular", Kind::kPipe, kOsOpenRegularOnly | kOsOpenTruncate | 1, ENXIO},
+    {"device, read regular", Kind::kDevice, kOsOpenReadRegular, ENXIO},
+    {"device, read", Kind::kDevice, kOsOpenReadExisting, 0},
+    {"regular file, read regular", Kind::kRegular, kOsOpenReadRegular, 0},
+};
+
+TEST_F(SysenvFiles, OnlyRegularFilesOpenWhenAskedAndNothingWaits) {
+  for (const NotRegularCase& c : kNotRegularCases) {
+    SCOPED_TRACE(c.label);
+    std::optional<testsupport::FifoWatch> pipe;
+    std::string file = path("target");
+    switch (c.kind) {
+      case Kind::kDirectory: ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); break;
+      case Kind::kPipe: pipe.emplace(file); break;
+      case Kind::kDevice: file = "/dev/null"; break;
+      case Kind::kRegular: makeFile("target", "abc"); break;
+    }
+    errno = 0;
+    const OsFile handle = osOpen(file.c_str(), c.flags, 0);
+    if (pipe) {
+      EXPECT_FALSE(pipe->readerWaited());
+    }
+    if (c.openErrno != 0) {
+      EXPECT_EQ(handle, kOsNoFile);
+      EXPECT_EQ(errno, c.openErrno);
+    } else {
+      ASSERT_NE(handle, kOsNoFile);
+      EXPECT_EQ(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0) << "the handle blocks as usual";
+      EXPECT_EQ(osClose(handle), 0);
+    }
+    pipe.reset();
+    std::filesystem::remove(path("target"));
+  }
 }
 
 TEST_F(SysenvFiles, ReadGivesTheRestThenZero) {
