@@ -64,8 +64,8 @@ int16_t keepFirstName(xmlCbs* context, char** name, const char* value) {
   return *name != nullptr ? kStatusOk : kStatusNoMemory;
 }
 
-// The entry for `xmltag` in `*list`, made when there is none yet; null when it
-// cannot be made.
+// The entry for `xmltag` in `*list`, made when there is none yet; null when
+// memory runs out.
 StyleRule* entryFor(xmlCbs* context, StyleRule** list, const char* xmltag) {
   StyleRule* rule = nullptr;
   if (ruleFind(context, *list, xmltag, &rule) == kStatusOk) return rule;
@@ -83,7 +83,10 @@ int16_t buildPositional(xmlCbs* context, const RuleElement& element, const char*
     noteSkip(skip, RuleSkip::kAfterIgnoreAll);
     return kStatusOk;
   }
-  if (attributes[0] == nullptr) return kStatusBadArg;
+  if (attributes[0] == nullptr) {
+    noteSkip(skip, RuleSkip::kNoAttribute);
+    return kStatusBadArg;
+  }
   const char* value = attributes[1];
   if (!asciiEqualNoCase(attributes[0], msg::kStyleXmltag)) {
     noteSkip(skip, RuleSkip::kFirstNotXmltag);
@@ -97,8 +100,7 @@ int16_t buildPositional(xmlCbs* context, const RuleElement& element, const char*
     rules->ignoreAll = 1;
     return kStatusOk;
   }
-  return ruleAdd(context, &(rules->*element.list), value) == kStatusOk ? kStatusOk
-                                                                       : kStatusBadArg;
+  return ruleAdd(context, &(rules->*element.list), value);
 }
 
 // zone: one entry per element name; the first zone name given is kept.
@@ -110,7 +112,7 @@ int16_t buildZone(xmlCbs* context, const char** attributes, RuleSkip* skip) {
   }
   const char* zoneName = attributeByName(attributes, msg::kStyleZoneName);
   StyleRule* rule = entryFor(context, &context->styleRules->zoneRules, xmltag);
-  if (rule == nullptr) return kStatusBadArg;
+  if (rule == nullptr) return kStatusNoMemory;
   if (zoneName == nullptr) return kStatusOk;
   return keepFirstName(context, &rule->mappedName, zoneName);
 }
@@ -126,7 +128,7 @@ int16_t buildField(xmlCbs* context, const char** attributes, RuleSkip* skip) {
   const char* fieldName = attributeByName(attributes, msg::kStyleFieldName);
   const char* index = attributeByName(attributes, msg::kStyleIndex);
   StyleRule* rule = entryFor(context, &context->styleRules->fieldRules, xmltag);
-  if (rule == nullptr) return kStatusBadArg;
+  if (rule == nullptr) return kStatusNoMemory;
   if (index != nullptr && asciiEqualNoCase(index, msg::kStyleOverrideValue)) {
     rule->overrideFlag = 1;
   }
