@@ -151,6 +151,39 @@ TEST_F(SysenvFiles, OnlyRegularFilesOpenWhenAskedAndNothingWaits) {
   }
 }
 
+// kOsOpenNoLink refuses a symbolic link; kOsOpenPrivate creates owner-only
+// files and refuses another user's. A file refused is left as it was, also
+// when truncation was asked.
+TEST_F(SysenvFiles, NoLinkAndPrivateOpens) {
+  constexpr uint32_t kEmptyForWriting = kOsOpenWriteOnly | kOsOpenTruncate;
+  const std::string target = makeFile("target", "abcdef");
+  const std::string link = path("link");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(osOpen(link.c_str(), kEmptyForWriting | kOsOpenNoLink, 0), kOsNoFile);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(readFile(target), "abcdef");
+
+  const OsFile made = osOpen(path("made").c_str(), kOsOpenWriteCreate | kOsOpenPrivate, 0);
+  ASSERT_NE(made, kOsNoFile);
+  EXPECT_EQ(osClose(made), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("made").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const OsFile own = osOpen(target.c_str(), kEmptyForWriting | kOsOpenPrivate, 0);
+  ASSERT_NE(own, kOsNoFile);
+  EXPECT_EQ(osClose(own), 0);
+  EXPECT_EQ(readFile(target), "");
+
+  const std::string others = makeFile("others", "abcdef");
+  if (::chown(others.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+  errno = 0;
+  EXPECT_EQ(osOpen(others.c_str(), kEmptyForWriting | kOsOpenPrivate, 0), kOsNoFile);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(readFile(others), "abcdef");
+}
+
 TEST_F(SysenvFiles, ReadGivesTheRestThenZero) {
   const OsFile handle = osOpen(makeFile("f", "abcdef").c_str(), kOsOpenReadExisting, 0);
   ASSERT_NE(handle, kOsNoFile);
