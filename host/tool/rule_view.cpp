@@ -111,8 +111,7 @@ std::string warningFor(const SeenElement& seen) {
   const std::string tag = "<" + tstrhost::escapeBytes(seen.element) + ">";
   if (seen.result == kStatusNoMemory) return tag + " failed: out of memory (status -22)";
   if (seen.result != kStatusOk) {
-    return tag + " failed with status " + std::to_string(seen.result) +
-           ": a rule element without any attribute, or an entry that could not be added";
+    return tag + " failed with status " + std::to_string(seen.result);
   }
   switch (seen.skip) {
     case RuleSkip::kUnknownElement:
@@ -125,6 +124,8 @@ std::string warningFor(const SeenElement& seen) {
       return tag + " passed over: \"xmltag\" is missing or empty";
     case RuleSkip::kAfterIgnoreAll:
       return tag + " passed over: an ignore rule after ignore \"*\" changes nothing";
+    case RuleSkip::kNoAttribute:
+      return tag + " passed over: a rule element without any attribute is invalid";
     case RuleSkip::kNone:
       break;
   }
@@ -217,19 +218,13 @@ int showRules(const std::string& name, const std::string& dir) {
   Watch watch{context, {}, describeRules(nullptr), false};
   const StyleLoadObserver observer{&watch, &onElement};
   const int16_t result = styleLoad(context, &observer);
-  const bool dropped = result == kStatusOk && context->styleRules == nullptr;
 
   std::cout << describeRules(context->styleRules);
 
   std::vector<std::string> warnings;
-  for (std::size_t i = 0; i < watch.seen.size(); ++i) {
-    const SeenElement& seen = watch.seen[i];
+  for (const SeenElement& seen : watch.seen) {
     std::string warning = warningFor(seen);
     if (warning.empty()) continue;
-    // Every start tag replaces the status: only a failure at the last one counts.
-    if (seen.result != kStatusOk && i + 1 < watch.seen.size()) {
-      warning += "; the next start tag clears the failure";
-    }
     warnings.push_back("line " + std::to_string(seen.line) + ": " + warning);
   }
   if (!warnings.empty()) {
@@ -249,11 +244,6 @@ int showRules(const std::string& name, const std::string& dir) {
   if (result != kStatusOk) {
     std::cout << "load failed with status " << result << " (" << statusMeaning(result)
               << "): the filter converts without rules\n";
-  } else if (dropped) {
-    const unsigned long line = watch.seen.empty() ? 0 : watch.seen.back().line;
-    std::cout << "the last start tag (line " << line
-              << ") failed, so the loader dropped every rule: the filter converts without "
-                 "rules\n";
   } else if (!exists) {
     std::cout << "no style.xml in the directory: the filter converts without rules\n";
   } else if (empty) {
@@ -261,7 +251,7 @@ int showRules(const std::string& name, const std::string& dir) {
   } else {
     std::cout << "loaded (status 0)\n";
   }
-  return result != kStatusOk || dropped ? kExitFailed : kExitOk;
+  return result != kStatusOk ? kExitFailed : kExitOk;
 }
 
 }  // namespace fltxml

@@ -11,15 +11,23 @@
 
 namespace {
 
+// The log holds document text: a log the filter makes is its owner's alone.
+constexpr uint32_t kLogCreate =
+    kOsOpenWriteOnly | kOsOpenCreate | kOsOpenExclusive | kOsOpenPrivate;
+// An old log that cannot be removed is reused only when it is a regular file of
+// the same user, reached without a link, and it is emptied through that handle.
+constexpr uint32_t kLogReuse =
+    kOsOpenWriteOnly | kOsOpenTruncate | kOsOpenRegularOnly | kOsOpenNoLink | kOsOpenPrivate;
+
 // Opens the debug log when the file exists: it is emptied and begun again.
 // The new file is created exclusively, so a link planted between the delete
 // and the create is not followed.
 OsFile openDebugLog() {
-  const OsFile probe = osOpen(msg::kLogFileName, kOsOpenReadExisting, 0);
+  const OsFile probe = osOpen(msg::kLogFileName, kOsOpenReadRegular, 0);
   if (probe == kOsNoFile) return kOsNoFile;
   osClose(probe);
-  osUnlink(msg::kLogFileName);
-  return osOpen(msg::kLogFileName, kOsOpenWriteOnly | kOsOpenCreate | kOsOpenExclusive, 0);
+  if (osUnlink(msg::kLogFileName) == 0) return osOpen(msg::kLogFileName, kLogCreate, 0);
+  return osOpen(msg::kLogFileName, kLogReuse, 0);
 }
 
 }  // namespace

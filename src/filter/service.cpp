@@ -155,7 +155,7 @@ int16_t parseFile(xmlCbs* context, const TstrToken* token, TstrWord openMode) {
   const TstrWord count = token->dataC;
   // Positions are 32-bit: an offset beyond them cannot be reached.
   if (path == nullptr || offset > INT32_MAX) return kStatusFileError;
-  const OsFile file = osOpen(path, kOsOpenReadExisting, static_cast<int32_t>(openMode));
+  const OsFile file = osOpen(path, kOsOpenReadRegular, static_cast<int32_t>(openMode));
   if (file == kOsNoFile) return kStatusFileError;
   int16_t result = kStatusOk;
   if (offset > 0 && osSeek(file, static_cast<int32_t>(offset), kOsSeekSet) < 0) {

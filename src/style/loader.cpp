@@ -31,13 +31,20 @@ void startElement(xmlCbs* context, const char* element, const char** attributes,
     context->status = kStatusBadArg;
     return;
   }
+  // A failure that is no fault of the file (memory) ends the load: nothing after
+  // it is built, so no partial rule set can look complete.
+  if (context->status != kStatusOk) return;
   context->lastEvent = kEventStartTag;
-  if (zonePush(context, &context->zoneStack, element) != kStatusOk) {
-    context->status = kStatusBadArg;
+  const int16_t pushed = zonePush(context, &context->zoneStack, element);
+  if (pushed != kStatusOk) {
+    context->status = pushed;
     return;
   }
-  // Every start tag replaces the status with its own result.
-  context->status = styleRuleBuild(context, element, attributes, skip);
+  // An invalid rule element is passed over wherever it stands, like any element
+  // that changes nothing; it is popped at its end tag as usual.
+  const int16_t built = styleRuleBuild(context, element, attributes, skip);
+  if (built != kStatusNoMemory) return;
+  context->status = built;
 }
 
 void observedStartElement(void* userData, const char* element, const char** attributes) {
@@ -82,8 +89,8 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   std::snprintf(path.get(), kPathBufferSize, "%s%s%s", context->stylePath,
                 msg::kStyleSeparator, msg::kStyleFileName);
 
-  // A missing file is no error: the empty rules stay.
-  const OsFile file = osOpen(path.get(), kOsOpenReadExisting, 0);
+  // A missing file, or one that is no regular file, is no error: the empty rules stay.
+  const OsFile file = osOpen(path.get(), kOsOpenReadRegular, 0);
   if (file == kOsNoFile) return kStatusOk;
   struct FileCloser {
     OsFile file;
@@ -130,9 +137,9 @@ int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
       result = loadRules(context, observer);
     }
   }
-  // Only the outcome of the last event counts: a failure there drops the rules
-  // although the file was read.
-  if (result != kStatusOk || context->status != kStatusOk) {
+  // A handler's failure (memory) fails the whole load with its status.
+  if (result == kStatusOk) result = context->status;
+  if (result != kStatusOk) {
     zonePopAll(context, &context->zoneStack);
     styleRulesFree(context);
     xmlCbsMemFree(context, context->stylePath);
@@ -148,10 +155,13 @@ void styleStartElement(void* userData, const char* element, const char** attribu
 
 void styleEndElement(void* userData, const char* element) {
   auto* context = static_cast<xmlCbs*>(userData);
-  if (context == nullptr) return;
-  if (element == nullptr || context->zoneStack == nullptr) context->status = kStatusBadArg;
-  // A failed start tag leaves its element on the stack.
-  if (context->status != kStatusOk) return;
+  // After a failure the load has ended: the first failure is the one reported,
+  // and the stack is popped by the load itself.
+  if (context == nullptr || context->status != kStatusOk) return;
+  if (element == nullptr || context->zoneStack == nullptr) {
+    context->status = kStatusBadArg;
+    return;
+  }
   context->lastEvent = kEventEndTag;
   context->status = zonePop(context, &context->zoneStack);
   if (context->zoneDepth > 0) return;
@@ -161,7 +171,10 @@ void styleEndElement(void* userData, const char* element) {
 
 void styleCharacterData(void* userData, const char* text, int length) {
   auto* context = static_cast<xmlCbs*>(userData);
-  if (context == nullptr) return;
-  if (text == nullptr || length < 0) context->status = kStatusBadArg;
-  if (context->status == kStatusOk) context->lastEvent = kEventText;
+  if (context == nullptr || context->status != kStatusOk) return;
+  if (text == nullptr || length < 0) {
+    context->status = kStatusBadArg;
+    return;
+  }
+  context->lastEvent = kEventText;
 }

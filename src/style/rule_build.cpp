@@ -71,8 +71,8 @@ int16_t keepFirstName(xmlCbs* context, char** name, const char* value) {
   return *name != nullptr ? kStatusOk : kStatusNoMemory;
 }
 
-// The entry for `xmltag` in `*list`, made when there is none yet; null when it
-// cannot be made.
+// The entry for `xmltag` in `*list`, made when there is none yet; null when
+// memory runs out.
 StyleRule* entryFor(xmlCbs* context, StyleRule** list, const char* xmltag) {
   StyleRule* rule = nullptr;
   if (ruleFind(context, *list, xmltag, &rule) == kStatusOk) return rule;
@@ -90,7 +90,10 @@ int16_t buildPositional(xmlCbs* context, const RuleElement& element, const char*
     noteSkip(skip, RuleSkip::kAfterIgnoreAll);
     return kStatusOk;
   }
-  if (attributes[0] == nullptr) return kStatusBadArg;
+  if (attributes[0] == nullptr) {
+    noteSkip(skip, RuleSkip::kNoAttribute);
+    return kStatusBadArg;
+  }
   const char* value = attributes[1];
   if (!asciiEqualNoCase(attributes[0], msg::kStyleXmltag)) {
     noteSkip(skip, RuleSkip::kFirstNotXmltag);
@@ -106,7 +109,7 @@ int16_t buildPositional(xmlCbs* context, const RuleElement& element, const char*
   }
   StyleRule** list = listOf(rules, element);
   if (list == nullptr) return kStatusBadArg;
-  return ruleAdd(context, list, value) == kStatusOk ? kStatusOk : kStatusBadArg;
+  return ruleAdd(context, list, value);
 }
 
 // zone: one entry per element name; the first zone name given is kept.
@@ -118,7 +121,7 @@ int16_t buildZone(xmlCbs* context, const char** attributes, RuleSkip* skip) {
   }
   const char* zoneName = attributeByName(attributes, msg::kStyleZoneName);
   StyleRule* rule = entryFor(context, &context->styleRules->zoneRules, xmltag);
-  if (rule == nullptr) return kStatusBadArg;
+  if (rule == nullptr) return kStatusNoMemory;
   if (zoneName == nullptr) return kStatusOk;
   return keepFirstName(context, &rule->mappedName, zoneName);
 }
@@ -134,7 +137,7 @@ int16_t buildField(xmlCbs* context, const char** attributes, RuleSkip* skip) {
   const char* fieldName = attributeByName(attributes, msg::kStyleFieldName);
   const char* index = attributeByName(attributes, msg::kStyleIndex);
   StyleRule* rule = entryFor(context, &context->styleRules->fieldRules, xmltag);
-  if (rule == nullptr) return kStatusBadArg;
+  if (rule == nullptr) return kStatusNoMemory;
   if (index != nullptr && asciiEqualNoCase(index, msg::kStyleOverrideValue)) {
     rule->overrideFlag = 1;
   }

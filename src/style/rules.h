@@ -83,9 +83,12 @@ enum class RuleSkip {
   kFirstNotXmltag,     // positional element whose first attribute is not "xmltag"
   kEmptyValue,         // "xmltag" missing or empty
   kAfterIgnoreAll,     // an "ignore" after ignore-all
+  kNoAttribute,        // positional element without any attribute: an invalid rule
 };
 
-/// The rule-building step for one start tag of style.xml: 0, -2 or -22.
+/// The rule-building step for one start tag of style.xml: 0; -2 for an invalid
+/// rule element (a positional one without any attribute; `skip` says so) or a
+/// bad call; -22 when memory runs out, also while an entry is added.
 /// `skip`, when given, receives why the element was passed over.
 [[nodiscard]] int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
                        RuleSkip* skip = nullptr);

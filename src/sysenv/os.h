@@ -21,12 +21,18 @@ enum OsOpenFlag : uint32_t {
   kOsOpenCreate = 0x0100,
   kOsOpenTruncate = 0x0200,
   kOsOpenExclusive = 0x0400,  // with kOsOpenCreate: fail when the file exists
+  // Bits of this layer's own (unused by the runtime library's open flags):
+  kOsOpenRegularOnly = 0x00100000,  // never block; only a regular file opens
+  kOsOpenNoLink = 0x00200000,       // fail when the path's last part is a symbolic link
+  kOsOpenPrivate = 0x00400000,      // created owner-only; an existing file must be the caller's
   kOsOpenSystemFlags = 0xFF000000u,  // system file flags; accepted and ignored here
 };
 
-/// The two flag values that the filter uses.
+/// The two flag values of the runtime library's convention.
 inline constexpr uint32_t kOsOpenReadExisting = 0;
 inline constexpr uint32_t kOsOpenWriteCreate = kOsOpenWriteOnly | kOsOpenCreate;  // 257
+/// Reading a file that must be a regular one (style.xml, files named by tokens).
+inline constexpr uint32_t kOsOpenReadRegular = kOsOpenReadExisting | kOsOpenRegularOnly;
 
 /// Origins for osSeek.
 enum OsSeekOrigin : int32_t { kOsSeekSet = 0, kOsSeekCur = 1, kOsSeekEnd = 2 };
@@ -35,6 +41,12 @@ enum OsSeekOrigin : int32_t { kOsSeekSet = 0, kOsSeekCur = 1, kOsSeekEnd = 2 };
 void osInit();
 
 /// Opens `path`; returns a handle positioned at offset 0, or -1. `mode` is not used.
+/// A directory never opens (EISDIR). With kOsOpenRegularOnly the open never waits
+/// (for a pipe's other end, a device) and fails with ENXIO for anything but a
+/// regular file; with kOsOpenNoLink a symbolic link fails with ELOOP; with
+/// kOsOpenPrivate a new file gets owner read and write only, and an existing one
+/// of another user fails with EACCES. These checks come before any truncation:
+/// a file that fails them is left as it was.
 OsFile osOpen(const char* path, uint32_t flags, int32_t mode);
 /// Reads up to `count` bytes; returns the number read (0 at the end), or -1.
 int32_t osRead(OsFile file, void* buffer, uint32_t count);

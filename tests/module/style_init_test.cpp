@@ -227,21 +227,21 @@ TEST_F(StyleInit, ParseErrorWithoutLog) {
   EXPECT_FALSE(fs::exists(kLogName));
 }
 
-TEST_F(StyleInit, FailingLastStartTagLeavesNoRules) {
+TEST_F(StyleInit, InvalidLastRuleKeepsTheRulesAndTheDirectory) {
   open();
   const std::string styles =
       dir("styles", R"(<style.xml><zone xmltag="t" zonename="A"/><ignore/></style.xml>)");
   EXPECT_EQ(init(styles), 0);
   EXPECT_EQ(errors(), "");
   EXPECT_EQ(newLog(), "");
-  EXPECT_EQ(zoneOfT(), "zone+ t");
+  EXPECT_EQ(zoneOfT(), "zone+ A");
   writeStyle(styles, renamesT("B"));
-  EXPECT_EQ(init(styles), 0) << "stylePath was dropped: the directory is read again";
-  EXPECT_EQ(zoneOfT(), "zone+ B");
+  EXPECT_EQ(init(styles), 0);
+  EXPECT_EQ(zoneOfT(), "zone+ A") << "the loaded directory is not read again";
 }
 
-// A failing rule element followed by a good start tag is forgotten; when its
-// end tag came first it was never popped, which the clean-up reports.
+// A rule element without any attribute is passed over wherever it stands and
+// popped at its end tag: the rules around it load, and the stack balances.
 struct OverwrittenCase {
   const char* name;
   const char* style;
@@ -251,7 +251,7 @@ struct OverwrittenCase {
 class StyleInitOverwritten : public StyleInit,
                              public ::testing::WithParamInterface<OverwrittenCase> {};
 
-TEST_P(StyleInitOverwritten, RulesStay) {
+TEST_P(StyleInitOverwritten, RulesAroundItStay) {
   open();
   EXPECT_EQ(init(dir("styles", GetParam().style)), 0);
   EXPECT_EQ(errors(), "");
@@ -260,8 +260,8 @@ TEST_P(StyleInitOverwritten, RulesStay) {
 }
 
 const OverwrittenCase kOverwrittenCases[] = {
-    {"EndTagBeforeTheRule", R"(<s><ignore/><zone xmltag="t" zonename="Z"/></s>)",
-     "\nxmlCbsCleanUp(): imbalanced zone stack!"},
+    {"EndTagBeforeTheRule", R"(<s><ignore/><zone xmltag="t" zonename="Z"/></s>)", ""},
+    {"LastInTheFile", R"(<s><zone xmltag="t" zonename="Z"/><sentence/></s>)", ""},
     {"EnclosingTheRule", R"(<s><ignore><zone xmltag="t" zonename="Z"/></ignore></s>)", ""},
 };
 

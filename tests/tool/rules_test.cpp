@@ -149,24 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "result: load failed with status -2 (bad argument, refused request or parse "
                   "error): the filter converts without rules"},
                  "level 2: Style.xml parser callback() - no element found at line 3, pos 32\n"},
-        LoadCase{"last_start_tag_fails",
+        LoadCase{"invalid_last_rule_passed_over",
                  true,
                  "<style.xml><zone xmltag=\"a\"/>\n<ignore/></style.xml>",
-                 1,
-                 {"no rules",
-                  "  line 2: <ignore> failed with status -2: a rule element without any "
-                  "attribute, or an entry that could not be added",
-                  "result: the last start tag (line 2) failed, so the loader dropped every rule: "
-                  "the filter converts without rules"},
+                 0,
+                 {"zone (1):", "  a (no zone name: the element's own name)",
+                  "  line 2: <ignore> passed over: a rule element without any attribute is "
+                  "invalid",
+                  "result: loaded (status 0)"},
                  ""},
-        LoadCase{"failure_cleared_later",
+        LoadCase{"invalid_first_rule_passed_over",
                  true,
                  "<style.xml><ignore/>\n<zone xmltag=\"a\"/></style.xml>",
                  0,
                  {"zone (1):", "  a (no zone name: the element's own name)",
-                  "  line 1: <ignore> failed with status -2: a rule element without any "
-                  "attribute, or an entry that could not be added; the next start tag clears "
-                  "the failure",
+                  "  line 1: <ignore> passed over: a rule element without any attribute is "
+                  "invalid",
                   "result: loaded (status 0)"},
                  ""},
         LoadCase{"empty_file", true, "", 0, {"result: style.xml is empty: the filter converts without rules"}, ""},

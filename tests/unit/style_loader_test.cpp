@@ -147,17 +147,24 @@ const LoadCase kLoadCases[] = {
     {"JunkAfterRoot", R"(<ignore xmltag="a"/><ignore xmltag="b"/>)", -2, "(no rules)", false,
      "2: Style.xml parser callback() - junk after document element at line 1, pos 20\n",
      "\nStyle.xml parser callback() - junk after document element at line 1, pos 20"},
-    {"LastStartTagFails",
-     R"(<style.xml><zone xmltag="t" zonename="T"/><ignore/></style.xml>)", 0, "(no rules)",
-     false, "", ""},
-    {"FailedElementEnclosingRule",
+    // A rule element without any attribute is invalid: it is passed over wherever
+    // it stands, popped at its end tag, and the rules around it load.
+    {"InvalidLastRuleIsPassedOver",
+     R"(<style.xml><zone xmltag="t" zonename="T"/><ignore/></style.xml>)", 0, "zone: t=T",
+     true, "", ""},
+    {"InvalidRuleEnclosingARule",
      R"(<style.xml><ignore><zone xmltag="t" zonename="T"/></ignore></style.xml>)", 0,
      "zone: t=T", true, "", ""},
-    {"FailedElementBeforeRule",
+    {"InvalidRuleBeforeARule",
      R"(<style.xml><ignore/><zone xmltag="t" zonename="T"/></style.xml>)", 0, "zone: t=T",
-     true, "", "\nxmlCbsCleanUp(): imbalanced zone stack!"},
-    {"FailedElementAtRootBeforeItsChildren",
+     true, "", ""},
+    {"InvalidRuleAtRootBeforeItsChildren",
      R"(<ignore><zone xmltag="t"/></ignore>)", 0, "zone: t", true, "", ""},
+    {"InvalidRulesBetweenRules",
+     R"(<s><ignore/><ignore xmltag="a"/><sentence></sentence><paragraph xmltag="p"/>)"
+     "<suppress/></s>",
+     0, "ignore: a; paragraph: p", true, "", ""},
+    {"OnlyInvalidRules", "<sentence><noindex/></sentence>", 0, "", true, "", ""},
     {"TextCommentsAndInstructionsCarryNoRules",
      R"(<!-- <ignore xmltag="c"/> --><r>text <?pi <ignore xmltag="p"/>?>)"
      R"(<![CDATA[<ignore xmltag="d"/>]]><ignore xmltag="b">inner</ignore></r>)",
@@ -343,9 +350,9 @@ TEST_F(StyleLoaderTest, LargestSignedSizeIsRequestedWhole) {
   EXPECT_EQ(errors_, "2: style.xml read error!\\n\n");
 }
 
-// Memory running out at every counted allocation of a load in turn: nothing
-// leaks and the context is left clean (checked in TearDown); a failed load
-// leaves neither rules nor stylePath.
+// Memory running out at every counted allocation of a load in turn fails the
+// load with -22, wherever it happens: nothing leaks, the context is left clean
+// (checked in TearDown), and neither rules nor stylePath stay.
 TEST_F(StyleLoaderTest, MemoryFailureAtEveryAllocation) {
   const char* style =
       R"(<style.xml version="1"><ignore xmltag="i"/><zone xmltag="z" zonename="Z"/>)"
@@ -361,6 +368,7 @@ TEST_F(StyleLoaderTest, MemoryFailureAtEveryAllocation) {
     EXPECT_EQ(context_->parser, nullptr);
     EXPECT_EQ(context_->zoneStack, nullptr);
     EXPECT_EQ(context_->status, kStatusOk);
+    EXPECT_EQ(result, fired ? kStatusNoMemory : kStatusOk) << "allocation " << failing;
     if (result != kStatusOk) {
       EXPECT_EQ(context_->styleRules, nullptr) << failing;
       EXPECT_EQ(context_->stylePath, nullptr) << failing;
@@ -376,17 +384,19 @@ TEST_F(StyleLoaderTest, MemoryFailureAtEveryAllocation) {
   }
 }
 
-// A rule whose name copy fails inside a well-formed file: the load still
-// returns 0, but with the failure as the last outcome nothing stays loaded.
-TEST_F(StyleLoaderTest, HandlerFailureAtTheEndDropsRules) {
-  prepare(R"(<r><zone xmltag="z" zonename="Z"/></r>)");
+// A rule whose name copy fails inside a well-formed file fails the load, also
+// when good start tags follow: no rule set that lacks it is kept.
+TEST_F(StyleLoaderTest, MemoryFailureInARuleIsNotForgottenByLaterTags) {
+  prepare(R"(<r><zone xmltag="z" zonename="Z"/><ignore xmltag="b"/><s/></r>)");
   // Allocations: rules, path buffer, file buffer; then per start tag the zone
   // entry and its name, then the rule's entry, its xmltag and its zone name.
   osFaultHeap(10);
-  EXPECT_EQ(styleLoad(context_), kStatusOk);
+  EXPECT_EQ(styleLoad(context_), kStatusNoMemory);
   osFaultHeap(0);
   EXPECT_EQ(context_->styleRules, nullptr);
   EXPECT_EQ(context_->stylePath, nullptr);
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(logTail(), "") << "the stack is popped without a line";
 }
 
 // Observer: one report per start tag, with its line, the reason it was passed
@@ -398,7 +408,7 @@ struct Observed {
 void observeElement(void* arg, const char* element, unsigned long line, RuleSkip skip,
                     int16_t result) {
   static constexpr const char* kSkipNames[] = {"none", "unknown", "first-not-xmltag", "empty",
-                                               "after-ignore-all"};
+                                               "after-ignore-all", "no-attribute"};
   static_cast<Observed*>(arg)->lines += std::to_string(line) + " " + element + " " +
                                         kSkipNames[static_cast<int>(skip)] + " " +
                                         std::to_string(result) + "\n";
@@ -422,14 +432,14 @@ TEST_F(StyleLoaderTest, ObserverSeesEveryStartTagAndChangesNothing) {
             "1 style.xml none 0\n"
             "2 rule unknown 0\n"
             "3 ignore first-not-xmltag 0\n"
-            "4 ignore none -2\n"
+            "4 ignore no-attribute 0\n"
             "5 zone empty 0\n"
             "6 ignore none 0\n"
             "7 ignore after-ignore-all 0\n");
   const std::string withObserver = describe(context_->styleRules);
   const std::string logWithObserver = logTail();
   EXPECT_EQ(withObserver, "version: 1; ignoreAll");
-  EXPECT_EQ(logWithObserver, "\nxmlCbsCleanUp(): imbalanced zone stack!");
+  EXPECT_EQ(logWithObserver, "") << "the invalid element was popped at its end tag";
 
   setStylePath(styleDir().string());
   EXPECT_EQ(styleLoad(context_), kStatusOk);
@@ -442,12 +452,24 @@ TEST_F(StyleLoaderTest, ObserverSeesEveryStartTagAndChangesNothing) {
   EXPECT_EQ(describe(context_->styleRules), withObserver);
 }
 
-TEST_F(StyleLoaderTest, ObserverSeesTheFailingLastTag) {
+TEST_F(StyleLoaderTest, ObserverSeesTheInvalidLastTag) {
   prepare("<r>\n<zone xmltag=\"z\"/>\n<sentence/>\n</r>");
   Observed observed;
   const StyleLoadObserver observer{&observed, observeElement};
   EXPECT_EQ(styleLoad(context_, &observer), kStatusOk);
-  EXPECT_EQ(observed.lines, "1 r unknown 0\n2 zone none 0\n3 sentence none -2\n");
+  EXPECT_EQ(observed.lines, "1 r unknown 0\n2 zone none 0\n3 sentence no-attribute 0\n");
+  EXPECT_EQ(describe(context_->styleRules), "zone: z");
+}
+
+// After a shortage the observer still hears of every start tag, with the status.
+TEST_F(StyleLoaderTest, ObserverSeesTheShortage) {
+  prepare("<r>\n<zone xmltag=\"z\"/>\n<s/>\n</r>");
+  Observed observed;
+  const StyleLoadObserver observer{&observed, observeElement};
+  osFaultHeap(6);  // the stack entry of the zone element
+  EXPECT_EQ(styleLoad(context_, &observer), kStatusNoMemory);
+  osFaultHeap(0);
+  EXPECT_EQ(observed.lines, "1 r unknown 0\n2 zone none -22\n3 s none -22\n");
   EXPECT_EQ(context_->styleRules, nullptr);
 }
 
@@ -478,13 +500,22 @@ TEST_F(StyleHandlerTest, StartTagPushesAndBuilds) {
   EXPECT_EQ(describe(context_->styleRules), "ignore: b");
 }
 
-TEST_F(StyleHandlerTest, StartTagReplacesStatus) {
-  context_->status = kStatusNoMemory;
-  styleStartElement(context_, "unknown", noAttributes_);
-  EXPECT_EQ(context_->status, kStatusOk);
+TEST_F(StyleHandlerTest, InvalidRuleIsPassedOverAndPopped) {
   styleStartElement(context_, "ignore", noAttributes_);
-  EXPECT_EQ(context_->status, kStatusBadArg);
-  EXPECT_EQ(context_->zoneDepth, 2) << "a failing rule element is still pushed";
+  EXPECT_EQ(context_->status, kStatusOk);
+  EXPECT_EQ(context_->zoneDepth, 1);
+  styleEndElement(context_, "ignore");
+  EXPECT_EQ(context_->zoneDepth, 0);
+  EXPECT_EQ(context_->zoneStack, nullptr);
+}
+
+TEST_F(StyleHandlerTest, NothingIsBuiltAfterAShortage) {
+  context_->status = kStatusNoMemory;
+  const char* attributes[] = {"xmltag", "b", nullptr};
+  styleStartElement(context_, "ignore", attributes);
+  EXPECT_EQ(context_->status, kStatusNoMemory);
+  EXPECT_EQ(context_->zoneDepth, 0);
+  EXPECT_EQ(describe(context_->styleRules), "");
 }
 
 TEST_F(StyleHandlerTest, StartTagRefusals) {
@@ -500,7 +531,7 @@ TEST_F(StyleHandlerTest, StartTagRefusals) {
   osFaultHeap(1);
   styleStartElement(context_, "ignore", noAttributes_);
   osFaultHeap(0);
-  EXPECT_EQ(context_->status, kStatusBadArg) << "the push failed";
+  EXPECT_EQ(context_->status, kStatusNoMemory) << "the push failed";
   EXPECT_EQ(context_->lastEvent, kEventStartTag);
   EXPECT_EQ(context_->zoneDepth, 0);
 
@@ -533,7 +564,7 @@ TEST_F(StyleHandlerTest, EndTagPopsUntilTheRootEnds) {
 
 TEST_F(StyleHandlerTest, EndTagKeepsTheStackWhileStatusIsSet) {
   styleStartElement(context_, "ignore", noAttributes_);
-  ASSERT_EQ(context_->status, kStatusBadArg);
+  context_->status = kStatusNoMemory;
   styleEndElement(context_, "ignore");
   EXPECT_EQ(context_->zoneDepth, 1);
   EXPECT_EQ(context_->lastEvent, kEventStartTag);

@@ -73,7 +73,7 @@ const BuildCase kBuildCases[] = {
     {"IgnoreFirstAttributeNotXmltag",
      {{"ignore", {"name", "a", "xmltag", "b"}}},
      {0}, "", RuleSkip::kFirstNotXmltag},
-    {"IgnoreWithoutAttributes", {{"ignore", {}}}, {-2}, "", RuleSkip::kNone},
+    {"IgnoreWithoutAttributes", {{"ignore", {}}}, {-2}, "", RuleSkip::kNoAttribute},
     {"IgnoreEmptyXmltag", {{"ignore", {"xmltag", ""}}}, {0}, "", RuleSkip::kEmptyValue},
     {"IgnoreOneRule", {{"ignore", {"xmltag", "b"}}}, {0}, "ignore: b", RuleSkip::kNone},
     {"NamesAndAttributeNamesIgnoreCase",
@@ -83,7 +83,7 @@ const BuildCase kBuildCases[] = {
      {{"preserve", {"xmltag", "*"}}}, {0}, "preserve: *", RuleSkip::kNone},
     {"PositionalReadsOnlyTheFirstAttribute",
      {{"preserve", {"xmltag", "a", "xmltag", "b"}}}, {0}, "preserve: a", RuleSkip::kNone},
-    {"PreserveWithoutAttributes", {{"preserve", {}}}, {-2}, "", RuleSkip::kNone},
+    {"PreserveWithoutAttributes", {{"preserve", {}}}, {-2}, "", RuleSkip::kNoAttribute},
     {"SuppressTwiceGivesTwoEntries",
      {{"suppress", {"xmltag", "x"}}, {"suppress", {"xmltag", "X"}}},
      {0, 0}, "suppress: X, x", RuleSkip::kNone},
@@ -91,7 +91,7 @@ const BuildCase kBuildCases[] = {
      {{"noindex", {"xmltag", "n"}}, {"paragraph", {"xmltag", "/p"}},
       {"sentence", {"xmltag", "s"}}, {"sentence", {"xmltag", "/s"}}},
      {0, 0, 0, 0}, "noindex: n; paragraph: /p; sentence: /s, s", RuleSkip::kNone},
-    {"SentenceWithoutAttributes", {{"sentence", {}}}, {-2}, "", RuleSkip::kNone},
+    {"SentenceWithoutAttributes", {{"sentence", {}}}, {-2}, "", RuleSkip::kNoAttribute},
     {"ValuesStoredAsGiven",
      {{"noindex", {"xmltag", " Big Name "}}}, {0}, "noindex:  Big Name ", RuleSkip::kNone},
     {"ZoneNameBeforeXmltag",
@@ -198,8 +198,8 @@ TEST_F(StyleRulesTest, BadCallsYieldBadArg) {
   EXPECT_EQ(describe(rules), "");
 }
 
-// Memory running out at the n-th allocation of a tag: -2 when the entry cannot
-// be made, -22 when only the copy of a name fails (the entry then stays).
+// Memory running out at the n-th allocation of a tag: -22, whether the entry
+// cannot be made or only the copy of a name fails (the entry then stays).
 struct FaultCase {
   const char* name;
   Tag tag;
@@ -209,10 +209,10 @@ struct FaultCase {
 };
 
 const FaultCase kFaultCases[] = {
-    {"PositionalEntry", {"ignore", {"xmltag", "b"}}, 1, -2, ""},
-    {"PositionalName", {"ignore", {"xmltag", "b"}}, 2, -2, ""},
-    {"ZoneEntry", {"zone", {"xmltag", "t", "zonename", "T"}}, 1, -2, ""},
-    {"ZoneXmltag", {"zone", {"xmltag", "t", "zonename", "T"}}, 2, -2, ""},
+    {"PositionalEntry", {"ignore", {"xmltag", "b"}}, 1, -22, ""},
+    {"PositionalName", {"ignore", {"xmltag", "b"}}, 2, -22, ""},
+    {"ZoneEntry", {"zone", {"xmltag", "t", "zonename", "T"}}, 1, -22, ""},
+    {"ZoneXmltag", {"zone", {"xmltag", "t", "zonename", "T"}}, 2, -22, ""},
     {"ZoneName", {"zone", {"xmltag", "t", "zonename", "T"}}, 3, -22, "zone: t"},
     {"FieldName", {"field", {"xmltag", "a", "fieldname", "F", "index", "override"}}, 3, -22,
      "field: a override"},

@@ -1,15 +1,19 @@
 // File and memory services of the environment layer, and its fault injection.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "support/fifo_watch.h"
 #include "sysenv/os.h"
 #include "sysenv_temp_dir.h"
 
@@ -91,6 +95,93 @@ TEST_F(SysenvFiles, OpenRefusesNullPath) {
   errno = 0;
   EXPECT_EQ(osOpen(nullptr, 0, 0), kOsNoFile);
   EXPECT_EQ(errno, EINVAL);
+}
+
+// Files that are no regular files. A directory never opens; with
+// kOsOpenRegularOnly neither does a pipe or a device, and the open never waits
+// for a pipe's other end.
+enum class Kind { kDirectory, kPipe, kDevice, kRegular };
+
+struct NotRegularCase {
+  const char* label;
+  Kind kind;
+  uint32_t flags;
+  int openErrno;  // 0: the open succeeds
+};
+
+constexpr NotRegularCase kNotRegularCases[] = {
+    {"directory, read", Kind::kDirectory, kOsOpenReadExisting, EISDIR},
+    {"directory, read regular", Kind::kDirectory, kOsOpenReadRegular, EISDIR},
+    {"directory, read-write", Kind::kDirectory, kOsOpenReadWrite, EISDIR},
+    {"pipe, read regular", Kind::kPipe, kOsOpenReadRegular, ENXIO},
+    {"pipe, write regular", Kind::kPipe, kOsOpenRegularOnly | kOsOpenWriteOnly, ENXIO},
+    {"pipe, read-write regular", Kind::kPipe, kOsOpenRegularOnly | kOsOpenReadWrite, ENXIO},
+    {"pipe, truncate regular", Kind::kPipe, kOsOpenRegularOnly | kOsOpenTruncate | 1, ENXIO},
+    {"device, read regular", Kind::kDevice, kOsOpenReadRegular, ENXIO},
+    {"device, read", Kind::kDevice, kOsOpenReadExisting, 0},
+    {"regular file, read regular", Kind::kRegular, kOsOpenReadRegular, 0},
+};
+
+TEST_F(SysenvFiles, OnlyRegularFilesOpenWhenAskedAndNothingWaits) {
+  for (const NotRegularCase& c : kNotRegularCases) {
+    SCOPED_TRACE(c.label);
+    std::optional<testsupport::FifoWatch> pipe;
+    std::string file = path("target");
+    switch (c.kind) {
+      case Kind::kDirectory: ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); break;
+      case Kind::kPipe: pipe.emplace(file); break;
+      case Kind::kDevice: file = "/dev/null"; break;
+      case Kind::kRegular: makeFile("target", "abc"); break;
+    }
+    errno = 0;
+    const OsFile handle = osOpen(file.c_str(), c.flags, 0);
+    if (pipe) {
+      EXPECT_FALSE(pipe->readerWaited());
+    }
+    if (c.openErrno != 0) {
+      EXPECT_EQ(handle, kOsNoFile);
+      EXPECT_EQ(errno, c.openErrno);
+    } else {
+      ASSERT_NE(handle, kOsNoFile);
+      EXPECT_EQ(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0) << "the handle blocks as usual";
+      EXPECT_EQ(osClose(handle), 0);
+    }
+    pipe.reset();
+    std::filesystem::remove(path("target"));
+  }
+}
+
+// kOsOpenNoLink refuses a symbolic link; kOsOpenPrivate creates owner-only
+// files and refuses another user's. A file refused is left as it was, also
+// when truncation was asked.
+TEST_F(SysenvFiles, NoLinkAndPrivateOpens) {
+  constexpr uint32_t kEmptyForWriting = kOsOpenWriteOnly | kOsOpenTruncate;
+  const std::string target = makeFile("target", "abcdef");
+  const std::string link = path("link");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(osOpen(link.c_str(), kEmptyForWriting | kOsOpenNoLink, 0), kOsNoFile);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(readFile(target), "abcdef");
+
+  const OsFile made = osOpen(path("made").c_str(), kOsOpenWriteCreate | kOsOpenPrivate, 0);
+  ASSERT_NE(made, kOsNoFile);
+  EXPECT_EQ(osClose(made), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("made").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const OsFile own = osOpen(target.c_str(), kEmptyForWriting | kOsOpenPrivate, 0);
+  ASSERT_NE(own, kOsNoFile);
+  EXPECT_EQ(osClose(own), 0);
+  EXPECT_EQ(readFile(target), "");
+
+  const std::string others = makeFile("others", "abcdef");
+  if (::chown(others.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+  errno = 0;
+  EXPECT_EQ(osOpen(others.c_str(), kEmptyForWriting | kOsOpenPrivate, 0), kOsNoFile);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(readFile(others), "abcdef");
 }
 
 TEST_F(SysenvFiles, ReadGivesTheRestThenZero) {

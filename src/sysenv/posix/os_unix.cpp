@@ -8,9 +8,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -37,11 +40,48 @@ bool fileFaultFires(OsFileOp op, int reason) {
   return true;
 }
 
-// Files opened with delete-on-close, by descriptor, with the path to remove.
+// A file opened with delete-on-close: the directory it was found in (held open,
+// so that a later chdir or rename of the path does not matter), its name there,
+// and its identity, so that only the file that was opened is removed.
+struct DeleteOnClose {
+  int directory;
+  std::string name;
+  dev_t device;
+  ino64_t inode;
+};
+
+// Files opened with delete-on-close, by descriptor.
 std::mutex deleteOnCloseLock;
-std::unordered_map<int, std::string>& deleteOnClose() {
-  static std::unordered_map<int, std::string> paths;
-  return paths;
+std::unordered_map<int, DeleteOnClose>& deleteOnClose() {
+  static std::unordered_map<int, DeleteOnClose> files;
+  return files;
+}
+
+// Notes that `fd`, opened as `path`, is to be removed when it is closed. false
+// (errno set) when its directory cannot be held open.
+bool rememberDeleteOnClose(int fd, const char* path, const struct stat64& opened) {
+  const std::string_view whole = path;
+  const size_t slash = whole.rfind('/');
+  std::string directory = slash == std::string_view::npos ? std::string(".")
+                          : slash == 0                    ? std::string("/")
+                                                          : std::string(whole.substr(0, slash));
+  const int dirFd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  std::lock_guard<std::mutex> guard(deleteOnCloseLock);
+  deleteOnClose()[fd] = DeleteOnClose{
+      dirFd, std::string(slash == std::string_view::npos ? whole : whole.substr(slash + 1)),
+      opened.st_dev, opened.st_ino};
+  return true;
+}
+
+// Removes the file of a delete-on-close entry when its name still names it.
+void removeOpenedFile(const DeleteOnClose& file) {
+  struct stat64 now;
+  if (::fstatat64(file.directory, file.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      now.st_dev == file.device && now.st_ino == file.inode) {
+    ::unlinkat(file.directory, file.name.c_str(), 0);
+  }
+  ::close(file.directory);
 }
 
 int accessFlags(uint32_t flags) {
@@ -59,6 +99,41 @@ int creationFlags(uint32_t flags) {
   return 0;
 }
 
+// Empties the file open as `fd`. A read-only descriptor cannot truncate, so the
+// same file (not whatever its name now names) is opened again for writing.
+bool truncateOpened(int fd) {
+  if (::ftruncate(fd, 0) == 0) return true;
+  if (errno != EINVAL && errno != EBADF) return false;
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  const int writer = ::open(self, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (writer < 0) return false;
+  const bool done = ::ftruncate(writer, 0) == 0;
+  const int reason = errno;
+  ::close(writer);
+  errno = reason;
+  return done;
+}
+
+// Fails (false, errno set) when the open file does not pass the checks that
+// `flags` ask for; `opened` receives its status.
+bool passesChecks(int fd, uint32_t flags, struct stat64* opened) {
+  if (::fstat64(fd, opened) != 0) return false;
+  if (S_ISDIR(opened->st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if ((flags & kOsOpenRegularOnly) && !S_ISREG(opened->st_mode)) {
+    errno = ENXIO;
+    return false;
+  }
+  if ((flags & kOsOpenPrivate) && opened->st_uid != ::geteuid()) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void osInit() {}
@@ -69,40 +144,38 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
     return kOsNoFile;
   }
   if (fileFaultFires(OsFileOp::kOpen, EACCES)) return kOsNoFile;
-  int access = accessFlags(flags);
-  // Truncation needs write access on POSIX; a read-only handle keeps it read-only
-  // by truncating through a second, short-lived descriptor.
+  const int access = accessFlags(flags);
   const int creation = creationFlags(flags);
-  const bool truncateReadOnly = access == O_RDONLY && (creation & O_TRUNC);
+  // Truncation waits until the file has passed the checks (and a read-only
+  // descriptor needs a second one to truncate).
+  const bool truncate = (creation & O_TRUNC) != 0;
+  const bool regularOnly = (flags & kOsOpenRegularOnly) != 0;
+  int systemFlags = access | (creation & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY;
+  // O_LARGEFILE: a 32-bit build opens files of 2 GiB and more too (sizes are then
+  // reported in their low 32 bits).
+  systemFlags |= O_LARGEFILE;
+  if (regularOnly) systemFlags |= O_NONBLOCK;  // no wait for a pipe's other end
+  if (flags & kOsOpenNoLink) systemFlags |= O_NOFOLLOW;
+  const mode_t permissions = (flags & kOsOpenPrivate) ? 0600 : 0666;
   int fd;
   do {
-    // O_LARGEFILE: a 32-bit build opens files of 2 GiB and more too (sizes are then
-    // reported in their low 32 bits).
-    fd = ::open(path,
-                access | (truncateReadOnly ? creation & ~O_TRUNC : creation) | O_CLOEXEC |
-                    O_LARGEFILE,
-                0666);
+    fd = ::open(path, systemFlags, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return kOsNoFile;
-  if (truncateReadOnly && ::ftruncate(fd, 0) != 0) {
-    // A read-only descriptor cannot truncate; reopen for writing to do it.
-    const int writer = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_LARGEFILE);
-    if (writer < 0) {
-      const int reason = errno;
-      ::close(fd);
-      errno = reason;
-      return kOsNoFile;
-    }
-    ::close(writer);
-  }
-  if (fd > INT32_MAX) {  // cannot happen with POSIX descriptors; kept for the 32-bit contract
-    ::close(fd);
+  struct stat64 opened;
+  bool ready = passesChecks(fd, flags, &opened);
+  if (ready && regularOnly) ready = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  if (ready && truncate) ready = truncateOpened(fd);
+  if (ready && fd > INT32_MAX) {  // cannot happen with POSIX descriptors; kept for the 32-bit contract
     errno = EMFILE;
-    return kOsNoFile;
+    ready = false;
   }
-  if (flags & kOsOpenDeleteOnClose) {
-    std::lock_guard<std::mutex> guard(deleteOnCloseLock);
-    deleteOnClose()[fd] = path;
+  if (ready && (flags & kOsOpenDeleteOnClose)) ready = rememberDeleteOnClose(fd, path, opened);
+  if (!ready) {
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return kOsNoFile;
   }
   return static_cast<OsFile>(fd);
 }
@@ -137,20 +210,36 @@ int32_t osWrite(OsFile file, const void* buffer, uint32_t count) {
 
 int32_t osSeek(OsFile file, int32_t offset, int32_t origin) {
   if (fileFaultFires(OsFileOp::kSeek, EINVAL)) return -1;
-  int whence;
+  // Positions are 32-bit signed: the target is worked out first, and a target
+  // outside them fails without moving the position.
+  int64_t base = 0;
   switch (origin) {
-    case kOsSeekSet: whence = SEEK_SET; break;
-    case kOsSeekCur: whence = SEEK_CUR; break;
-    case kOsSeekEnd: whence = SEEK_END; break;
+    case kOsSeekSet: break;
+    case kOsSeekCur: {
+      const off64_t at = ::lseek64(file, 0, SEEK_CUR);
+      if (at < 0) return -1;
+      base = at;
+      break;
+    }
+    case kOsSeekEnd: {
+      struct stat64 info;
+      if (::fstat64(file, &info) != 0) return -1;
+      base = info.st_size;
+      break;
+    }
     default: errno = EINVAL; return -1;
   }
-  const off_t at = ::lseek(file, offset, whence);
-  if (at < 0) return -1;
-  if (at > INT32_MAX) {  // positions are 32-bit signed
+  const int64_t target = base + offset;
+  if (target < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (target > INT32_MAX) {
     errno = EOVERFLOW;
     return -1;
   }
-  return static_cast<int32_t>(at);
+  const off64_t at = ::lseek64(file, target, SEEK_SET);
+  return at < 0 ? -1 : static_cast<int32_t>(at);
 }
 
 int32_t osFileSize(OsFile file) {
@@ -165,14 +254,16 @@ int32_t osFlush(OsFile file) {
   int32_t result = 0;
   if (fileFaultFires(OsFileOp::kFlush, EIO) || ::fsync(file) != 0) result = -1;
   const int reason = errno;
-  ::futimens(file, nullptr);  // modification time to now, whatever the sync did
+  // The modification time to now, whatever the sync did; the access time stays.
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  ::futimens(file, times);
   if (result != 0) errno = reason;
   return result;
 }
 
 int32_t osClose(OsFile file) {
   if (fileFaultFires(OsFileOp::kClose, EIO)) return -1;
-  std::string removeAfter;
+  std::optional<DeleteOnClose> removeAfter;
   {
     std::lock_guard<std::mutex> guard(deleteOnCloseLock);
     auto found = deleteOnClose().find(file);
@@ -182,9 +273,9 @@ int32_t osClose(OsFile file) {
     }
   }
   const int closed = ::close(file);
-  if (!removeAfter.empty()) {
+  if (removeAfter) {
     const int reason = errno;
-    ::unlink(removeAfter.c_str());
+    removeOpenedFile(*removeAfter);
     errno = reason;
   }
   return closed == 0 ? 0 : -1;
