@@ -48,6 +48,8 @@ check_tree() {
   version=$(env -u FLTXML_MODULE "$tree/bin/fltxml" --version) || fail "$label: fltxml --version failed"
   grep -qx "module: $tree/$libdir/flt_xml/flt_xml.so (install layout)" <<<"$version" ||
     fail "$label: fltxml --version names another module: $version"
+  grep -qx "module version: flt-xml $(head -1 <<<"$version" | cut -d' ' -f2)" <<<"$version" ||
+    fail "$label: the module carries no version: $version"
   local expected=$work/$label-fltxml.out
   (cd "$doc/examples/host" && env -u FLTXML_MODULE "$tree/bin/fltxml" --style ../style article.xml) \
     >"$expected" || fail "$label: fltxml could not convert the example"
