@@ -14,5 +14,8 @@ case "$name" in
   tsan) flags=(-DFLT_TSAN=ON -DFLT_TOOL=OFF); targets=(--target concurrency_tests) ;;
   *) echo "usage: $0 native|i386|asan|tsan" >&2; exit 2 ;;
 esac
-cmake -S "$top" -B "$top/build/$name" -DFLT_WERROR=ON "${flags[@]}" >/dev/null
+# FLT_TESTDATA_DIR points the tests that need the conformance suite and the
+# attack documents at them (default: ../shared/testdata beside the tree).
+[ -n "${FLT_TESTDATA_DIR:-}" ] && flags+=(-DFLT_TESTDATA_DIR="$FLT_TESTDATA_DIR")
+cmake -S "$top" -B "$top/build/$name" -DFLT_WERROR=ON ${flags[@]+"${flags[@]}"} >/dev/null
 cmake --build "$top/build/$name" -j "$jobs" ${targets[@]+"${targets[@]}"}

@@ -7,13 +7,19 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 4 ] && jobs=4
+testdata=${FLT_TESTDATA_DIR:-$top/../shared/testdata}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 for build in native i386 asan; do
   echo "== build $build"
   "$top/scripts/build.sh" "$build"
   echo "== test $build"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$top/build/$build" --output-on-failure -j "$jobs"
+    ctest --test-dir "$top/build/$build" --output-on-failure -j "$jobs" | tee "$logs/$build"
 done
+echo "== install and package: the example host and a CMake consumer against the installed tree"
+"$top/scripts/package.sh" >/dev/null
+"$top/scripts/check-install.sh" --deb
 echo "== build tsan"
 "$top/scripts/build.sh" tsan
 echo "== test tsan (concurrency only)"
@@ -21,3 +27,12 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$top/build/tsan" --output-on-fail
 echo "== fuzz"
 "$top/scripts/fuzz.sh"
 echo "all builds passed their tests"
+
+# Tests that need data skip without it; say so loudly, last.
+skipped=$(for build in native i386 asan; do
+  sed -nE "s/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/$build:\1/p" "$logs/$build"; done | paste -sd' ')
+missing=()
+for part in xmlconf attacks; do [ -d "$testdata/$part" ] || missing+=("$testdata/$part"); done
+if [ ${#missing[@]} -gt 0 ] || [ -n "$skipped" ]; then
+  echo "!! SKIPPED: ${skipped:-no test}${missing[0]+; missing test data: ${missing[*]} (the XML conformance suite xmlconf/, the attack documents attacks/): point the tests at them with FLT_TESTDATA_DIR=DIR scripts/test-all.sh}"
+fi

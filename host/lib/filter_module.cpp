@@ -10,14 +10,15 @@
 namespace tstrhost {
 namespace {
 
-constexpr std::string_view kDriverKind = "TstrIOFilter";
-constexpr std::string_view kThreading = "Multithreading";
-constexpr std::string_view kTableSymbol = "flt_xml";
+constexpr std::string_view kDriverKind = TSTR_DRIVER_KIND;
+constexpr std::string_view kThreading = TSTR_DRIVER_THREADING;
+constexpr std::string_view kTableSymbol = TSTR_TABLE_SYMBOL;
 
 // The entries every driver table must name, in the order of the table.
 constexpr std::array<std::string_view, TSTR_TABLE_ENTRIES> kEntryNames = {
-    "DriverNew", "DriverFree",  "TstrNew",  "TstrInit",
-    "TstrService", "TstrTokenFree", "TstrFree", "TstrCapabilities"};
+    TSTR_ENTRY_DRIVER_NEW, TSTR_ENTRY_DRIVER_FREE, TSTR_ENTRY_NEW,
+    TSTR_ENTRY_INIT,       TSTR_ENTRY_SERVICE,     TSTR_ENTRY_TOKEN_FREE,
+    TSTR_ENTRY_FREE,       TSTR_ENTRY_CAPABILITIES};
 
 // Index of the word holding the null name after the last possible pair.
 constexpr std::size_t kTableEnd = TSTR_TABLE_FIRST_ENTRY + 2 * TSTR_TABLE_ENTRIES;

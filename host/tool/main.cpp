@@ -80,15 +80,12 @@ bool initStreams(StreamPool& pool, const ToolOptions& options, const ResolvedPat
 }
 
 int convertDocuments(const ToolOptions& options, const ResolvedPaths& paths) {
-  std::string modulePath = paths.modulePath;
+  const ModuleChoice choice = chooseModule(paths.modulePath);
+  const std::string& modulePath = choice.path;
   if (modulePath.empty()) {
-    std::string tried;
-    modulePath = defaultModulePath(&tried);
-    if (modulePath.empty()) {
-      std::cerr << "fltxml: no filter module found (looked at " << tried
-                << "); name one with --module PATH\n";
-      return kExitFailed;
-    }
+    std::cerr << "fltxml: no filter module found (looked at " << choice.tried
+              << "); name one with --module PATH or " << kModuleEnvironment << "\n";
+    return kExitFailed;
   }
   std::string loadError;
   const auto module = tstrhost::FilterModule::load(modulePath, &loadError);
@@ -155,6 +152,11 @@ int run(int argc, char** argv) {
       break;
   }
   const ResolvedPaths paths = resolvePaths(options);
+  if (options.version) {
+    bool ok = false;
+    std::cout << versionReport(paths.modulePath, &ok);
+    return ok ? kExitOk : kExitFailed;
+  }
 
   std::string logPath;
   if (options.log) {

@@ -131,10 +131,13 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   app.footer(kFooter);
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "Print this help and exit. Example: fltxml --help");
-  app.set_version_flag("--version", std::string("fltxml ") + FLTXML_VERSION,
-                       "Print the version and exit. Example: fltxml --version");
-
   ToolOptions& o = *options;
+  auto* version = app.add_flag(
+      "--version", o.version,
+      "Print the version, the filter module that would be loaded (and why), its own "
+      "version and driver table, and the expat it runs on; then exit. Exit status 1 when "
+      "no usable module is found. Example: fltxml --version");
+
   bool json = false;
   bool outline = false;
   bool whole = false;
@@ -154,8 +157,9 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   style->type_name("DIR")->check(CLI::ExistingDirectory)->group(kGroupConversion);
   auto* module = app.add_option(
       "--module", o.modulePath,
-      "Filter module to load (default: flt_xml.so next to fltxml, then in ../lib/flt_xml/ "
-      "and the install directory). The rule view uses the loader built into fltxml. "
+      "Filter module to load (default: the one FLTXML_MODULE names, else flt_xml.so next "
+      "to fltxml, else the installed one, <bindir>/../<libdir>/flt_xml/flt_xml.so). The "
+      "rule view uses the loader built into fltxml. "
       "Example: --module build/native/flt_xml.so");
   module->type_name("PATH")->check(CLI::ExistingFile)->group(kGroupConversion);
 
@@ -238,7 +242,7 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
 
   summary->group(kGroupMany);
   app.get_help_ptr()->group(kGroupGeneral);
-  app.get_version_ptr()->group(kGroupGeneral);
+  version->group(kGroupGeneral);
 
   for (CLI::Option* conversion :
        {files, style, module, jsonFlag, outlineFlag, wholeFlag, chunks, linesFlag, fileFlag, offset,
@@ -254,9 +258,6 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
     for (std::size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
     std::cout << help;
     return ParseOutcome::kExit;
-  } catch (const CLI::CallForVersion& version) {
-    std::cout << version.what() << "\n";
-    return ParseOutcome::kExit;
   } catch (const CLI::ParseError& error) {
     *reason = oneLine(error.what());
     return ParseOutcome::kUsageError;
@@ -269,6 +270,7 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
                                     : Delivery::kWhole;
   o.end = endNamed(end);
   o.jobsGiven = jobs->count() > 0;
+  if (o.version) return ParseOutcome::kRun;  // the rest of the line only picks the module
 
   if (o.rulesDir.empty() && o.inputs.empty()) {
     *reason = "no documents given (name FILE..., or --rules DIR to show rules)";

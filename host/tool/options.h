@@ -47,16 +47,17 @@ struct ToolOptions {
   unsigned jobs = 1;
   bool jobsGiven = false;
   bool summary = false;
+  bool version = false;    // --version: print what would be loaded, then exit
 };
 
 /// What parsing the command line came to.
 enum class ParseOutcome {
   kRun,         // `options` is filled
-  kExit,        // help or version was printed; exit with kExitOk
+  kExit,        // help was printed; exit with kExitOk
   kUsageError,  // `reason` holds a one-line reason
 };
 
-/// Parses the command line into `options`; prints --help and --version itself.
+/// Parses the command line into `options`; prints --help itself.
 ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::string* reason);
 
 }  // namespace fltxml

@@ -109,6 +109,22 @@ enum {
     TSTR_TABLE_VERSION_VALUE = 2
 };
 
+/* The texts of the driver table: words 0 and 1, then the entry names of the
+   pairs, in table order. A host finds each entry by comparing these names. */
+#define TSTR_DRIVER_KIND "TstrIOFilter"
+#define TSTR_DRIVER_THREADING "Multithreading"
+#define TSTR_ENTRY_DRIVER_NEW "DriverNew"
+#define TSTR_ENTRY_DRIVER_FREE "DriverFree"
+#define TSTR_ENTRY_NEW "TstrNew"
+#define TSTR_ENTRY_INIT "TstrInit"
+#define TSTR_ENTRY_SERVICE "TstrService"
+#define TSTR_ENTRY_TOKEN_FREE "TstrTokenFree"
+#define TSTR_ENTRY_FREE "TstrFree"
+#define TSTR_ENTRY_CAPABILITIES "TstrCapabilities"
+
+/* The name of the module's one exported function. */
+#define TSTR_TABLE_SYMBOL "flt_xml"
+
 /* Option list keys (const char *const[], key/value pairs, null key ends). */
 #define TSTR_OPTION_ERRFUNC "ERRFUNC" /* value: a TstrErrFunc */
 #define TSTR_OPTION_ERRARG "ERRARG"   /* value: the callback's first argument */
@@ -123,6 +139,9 @@ typedef int16_t (*TstrServiceFn)(TstrWord *stream);
 typedef int16_t (*TstrTokenFreeFn)(TstrWord *stream, TstrToken *token);
 typedef void (*TstrFreeFn)(TstrWord *stream);
 typedef int16_t (*TstrCapabilitiesFn)(TstrWord *stream, TstrWord *caps);
+
+/* Type of the one exported function, as found with dlsym(TSTR_TABLE_SYMBOL). */
+typedef int16_t (*TstrTableFn)(const void **table);
 
 /* The one exported symbol: stores the address of the driver table. */
 int16_t flt_xml(const void **table);

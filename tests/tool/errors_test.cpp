@@ -203,11 +203,4 @@ TEST(HelpTest, ExamplesRunAsWritten) {
   EXPECT_GE(commands, 5u);
 }
 
-TEST(HelpTest, VersionIsOneLine) {
-  const tooltest::ToolResult run = runTool({"--version"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(linesOf(run.out).size(), 1u);
-  EXPECT_EQ(run.out.rfind("fltxml ", 0), 0u);
-}
-
 }  // namespace
