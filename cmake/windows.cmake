@@ -30,9 +30,35 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-ru
                                 WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 
-# Once the targets exist: the module's exports come from its .def file.
+# Once the targets exist: the module's exports come from its .def file, and
+# the tests get the few POSIX calls of their own set-up (mkdtemp, ...).
 function(_flt_windows_targets)
   target_sources(flt_xml PRIVATE ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
   set_property(TARGET flt_xml APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
+  # The POSIX layer's own services tests stay on Linux; the Windows layer's
+  # are in tests/unit/win32/.
+  if(TARGET unit_tests)
+    get_target_property(sources unit_tests SOURCES)
+    list(FILTER sources EXCLUDE REGEX "/unit/sysenv_services_test\\.cpp$")
+    file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/win32/*.cpp)
+    set_property(TARGET unit_tests PROPERTY SOURCES ${sources} ${win32_sources})
+  endif()
+  set(dirs ${CMAKE_SOURCE_DIR}/tests)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    if(NOT EXISTS ${dir}/CMakeLists.txt)
+      continue()
+    endif()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_compile_options(${target} PRIVATE
+          -include ${CMAKE_SOURCE_DIR}/tests/support/win32/posix_compat.h)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _flt_windows_targets)

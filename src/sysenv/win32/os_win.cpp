@@ -124,6 +124,45 @@ int32_t emptyByPath(const char* path) {
   return done;
 }
 
+// A read or write that the handle's access does not allow fails with EBADF,
+// as the runtime library's _read and _write report it; other reasons as usual.
+int32_t failWithHandleError() {
+  const DWORD code = ::GetLastError();
+  return failWith(code == ERROR_ACCESS_DENIED ? EBADF : errnoOf(code));
+}
+
+using ReOpenFileFn = HANDLE(WINAPI*)(HANDLE, DWORD, DWORD, DWORD);
+
+// ReOpenFile (Windows Vista on), looked up by name once, so that the module
+// still loads where the system has none.
+ReOpenFileFn reOpenFile() {
+  static const ReOpenFileFn function = [] {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return ReOpenFileFn{nullptr};
+    return reinterpret_cast<ReOpenFileFn>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "ReOpenFile")));
+  }();
+  return function;
+}
+
+// Sets the file's modification time to now. A handle opened for reading only
+// may not change the times; then a second handle to the same file, opened for
+// its attributes only, does it.
+void touchModificationTime(HANDLE handle) {
+  SYSTEMTIME now;
+  FILETIME stamp;
+  ::GetSystemTime(&now);
+  if (!::SystemTimeToFileTime(&now, &stamp)) return;
+  if (::SetFileTime(handle, nullptr, nullptr, &stamp)) return;
+  const ReOpenFileFn reopen = reOpenFile();
+  if (::GetLastError() != ERROR_ACCESS_DENIED || reopen == nullptr) return;
+  const HANDLE attributes = reopen(handle, FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (attributes == INVALID_HANDLE_VALUE) return;
+  ::SetFileTime(attributes, nullptr, nullptr, &stamp);
+  ::CloseHandle(attributes);
+}
+
 // Closes `handle` keeping errno, and returns kOsNoFile.
 OsFile closeAndFail(HANDLE handle) {
   const int reason = errno;
@@ -224,7 +263,7 @@ int32_t osRead(OsFile file, void* buffer, uint32_t count) {
   if (file == kOsNoFile) return failWith(EBADF);
   if (count > INT32_MAX) count = INT32_MAX;
   DWORD got = 0;
-  if (!::ReadFile(toHandle(file), buffer, count, &got, nullptr)) return failWithLastError();
+  if (!::ReadFile(toHandle(file), buffer, count, &got, nullptr)) return failWithHandleError();
   return static_cast<int32_t>(got);
 }
 
@@ -239,7 +278,7 @@ int32_t osWrite(OsFile file, const void* buffer, uint32_t count) {
     DWORD put = 0;
     if (!::WriteFile(toHandle(file), bytes + done, count - done, &put, nullptr)) {
       if (done > 0) break;
-      return failWithLastError();
+      return failWithHandleError();
     }
     if (put == 0) break;
     done += put;
@@ -291,15 +330,14 @@ int32_t osFlush(OsFile file) {
   int32_t result = 0;
   if (osFileFaultFires(OsFileOp::kFlush, EIO)) {
     result = -1;
-  } else if (!::FlushFileBuffers(handle)) {
+  } else if (!::FlushFileBuffers(handle) && ::GetLastError() != ERROR_ACCESS_DENIED) {
+    // A handle without write access has nothing to write: the system refuses
+    // to flush it, which is no failure of the flush.
     result = failWithLastError();
   }
   // Then the modification time (only that one) becomes now, whatever the flush did.
   const int reason = errno;
-  SYSTEMTIME now;
-  FILETIME stamp;
-  ::GetSystemTime(&now);
-  if (::SystemTimeToFileTime(&now, &stamp)) ::SetFileTime(handle, nullptr, nullptr, &stamp);
+  touchModificationTime(handle);
   errno = reason;
   return result;
 }
