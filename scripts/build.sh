@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds one of the builds: native, i386, asan, or tsan (only
-# the concurrency test, under ThreadSanitizer). The module lands at
-# build/<name>/flt_xml.so.
+# Configures and builds one of the builds: native, i386, asan, tsan (only
+# the concurrency test, under ThreadSanitizer), or the Windows builds win32
+# (i686) and win64 (x86_64), cross-built with mingw-w64 on expat built from
+# Debian's source (scripts/expat-source.sh; FLT_EXPAT_SOURCE_DIR=<tree> takes
+# another). The module lands at build/<name>/flt_xml.so, or
+# build/<name>/flt_xml.dll.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:-native}
@@ -12,7 +15,11 @@ case "$name" in
   i386) flags=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DFLT_TOOL=OFF) ;;
   asan) flags=(-DFLT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
   tsan) flags=(-DFLT_TSAN=ON -DFLT_TOOL=OFF); targets=(--target concurrency_tests) ;;
-  *) echo "usage: $0 native|i386|asan|tsan" >&2; exit 2 ;;
+  win32|win64)
+    [ "$name" = win32 ] && arch=i686 || arch=x86_64
+    expat=${FLT_EXPAT_SOURCE_DIR:-$("$top/scripts/expat-source.sh")}
+    flags=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DFLT_EXPAT_SOURCE_DIR="$expat" -DFLT_TOOL=OFF) ;;
+  *) echo "usage: $0 native|i386|asan|tsan|win32|win64" >&2; exit 2 ;;
 esac
 # FLT_TESTDATA_DIR points the tests that need the conformance suite and the
 # attack documents at them (default: ../shared/testdata beside the tree).

@@ -1,8 +1,8 @@
-// filter_module.cpp - dlopen a filter module, ask it for its driver table and
+// filter_module.cpp - load a filter module, ask it for its driver table and
 // find the eight entries by name.
 #include "filter_module.h"
 
-#include <dlfcn.h>
+#include "module_library.h"
 
 #include <array>
 #include <cstddef>
@@ -113,13 +113,13 @@ bool readDriverTable(const TstrWord* table, std::string_view origin, DriverEntri
 std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::string* error) {
   std::unique_ptr<FilterModule> module(new FilterModule());
   module->path_ = path;
-  module->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string reason;
+  module->handle_ = moduleLoad(path, &reason);
   if (module->handle_ == nullptr) {
-    const char* reason = dlerror();
-    fail(error, "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason"));
+    fail(error, "cannot load " + path + ": " + reason);
     return nullptr;
   }
-  void* symbol = dlsym(module->handle_, std::string(kTableSymbol).c_str());
+  void* symbol = moduleSymbol(module->handle_, std::string(kTableSymbol).c_str());
   if (symbol == nullptr) {
     fail(error, path + " does not export flt_xml");
     return nullptr;
@@ -152,7 +152,7 @@ bool FilterModule::readTable(std::string* error) {
 }
 
 FilterModule::~FilterModule() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) moduleUnload(handle_);
 }
 
 }  // namespace tstrhost

@@ -17,6 +17,15 @@
 extern "C" {
 #endif
 
+/* The calling convention of every entry and callback: the C convention
+   (__cdecl) on 32-bit Windows, whatever default the host compiles with;
+   elsewhere the platform has only the one. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define TSTR_CALL __cdecl
+#else
+#define TSTR_CALL
+#endif
+
 typedef intptr_t TstrWord; /* one word of a host record */
 
 typedef struct TstrToken {  /* 40 bytes on a 32-bit build */
@@ -33,12 +42,12 @@ typedef struct TstrToken {  /* 40 bytes on a 32-bit build */
 
 typedef struct TstrStreamOps {
     void *slot0;                                            /* not called */
-    int16_t (*getToken)(TstrWord self, TstrToken **next);
-    void (*freeToken)(TstrToken *token);
-    int (*putToken)(TstrWord self, TstrToken *token);       /* result ignored */
+    int16_t (TSTR_CALL *getToken)(TstrWord self, TstrToken **next);
+    void (TSTR_CALL *freeToken)(TstrToken *token);
+    int (TSTR_CALL *putToken)(TstrWord self, TstrToken *token);       /* result ignored */
 } TstrStreamOps;
 
-typedef int (*TstrErrFunc)(void *arg, int32_t level, const char *message);
+typedef int (TSTR_CALL *TstrErrFunc)(void *arg, int32_t level, const char *message);
 
 /* Token kinds. Read: EOF, LINE, TEXT, FILE, EOD. Made: TEXT, PARA, SENT,
    MARKUP, FIELD, ZONE, ZONEATTR. */
@@ -130,21 +139,21 @@ enum {
 #define TSTR_OPTION_ERRARG "ERRARG"   /* value: the callback's first argument */
 
 /* Entry types, as found in the driver table. */
-typedef int16_t (*TstrDriverNewFn)(void **driver, void *unused1, void *unused2,
+typedef int16_t (TSTR_CALL *TstrDriverNewFn)(void **driver, void *unused1, void *unused2,
                                    const char *const *options);
-typedef int16_t (*TstrDriverFreeFn)(void *driver);
-typedef int16_t (*TstrNewFn)(TstrWord *stream);
-typedef int16_t (*TstrInitFn)(TstrWord *stream, const TstrWord *init);
-typedef int16_t (*TstrServiceFn)(TstrWord *stream);
-typedef int16_t (*TstrTokenFreeFn)(TstrWord *stream, TstrToken *token);
-typedef void (*TstrFreeFn)(TstrWord *stream);
-typedef int16_t (*TstrCapabilitiesFn)(TstrWord *stream, TstrWord *caps);
+typedef int16_t (TSTR_CALL *TstrDriverFreeFn)(void *driver);
+typedef int16_t (TSTR_CALL *TstrNewFn)(TstrWord *stream);
+typedef int16_t (TSTR_CALL *TstrInitFn)(TstrWord *stream, const TstrWord *init);
+typedef int16_t (TSTR_CALL *TstrServiceFn)(TstrWord *stream);
+typedef int16_t (TSTR_CALL *TstrTokenFreeFn)(TstrWord *stream, TstrToken *token);
+typedef void (TSTR_CALL *TstrFreeFn)(TstrWord *stream);
+typedef int16_t (TSTR_CALL *TstrCapabilitiesFn)(TstrWord *stream, TstrWord *caps);
 
 /* Type of the one exported function, as found with dlsym(TSTR_TABLE_SYMBOL). */
 typedef int16_t (*TstrTableFn)(const void **table);
 
 /* The one exported symbol: stores the address of the driver table. */
-int16_t flt_xml(const void **table);
+int16_t TSTR_CALL flt_xml(const void **table);
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,14 @@
 // back. A cached block is an ordinary heap block (a token that outlives its
 // stream is still released with osFree), and the count is kept as if it had
 // gone back to the heap.
+// The poisoning marks of AddressSanitizer; no-ops without it, also where the
+// compiler ships no sanitizer headers (the Windows cross compilers).
+#if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include <cstring>
 

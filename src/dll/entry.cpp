@@ -4,6 +4,7 @@
 #include "filter/entries.h"
 #include "core/messages.h"
 #include "core/status.h"
+#include "os_export.h"
 #include "sysenv/os.h"
 
 namespace {
@@ -52,7 +53,7 @@ static_assert(sizeof(void*) != 4 || sizeof(TstrToken) == 40, "TstrToken is 40 by
 static_assert(sizeof(void*) != 4 || offsetof(TstrToken, kind) == 22, "kind at offset 22");
 static_assert(sizeof(void*) != 4 || offsetof(TstrToken, dataA) == 24, "dataA at offset 24");
 
-extern "C" __attribute__((visibility("default"))) int16_t flt_xml(const void** table) {
+extern "C" OS_EXPORT int16_t flt_xml(const void** table) {
   osInit();
   if (table == nullptr) return kStatusBadArg;
   *table = &kDriverTable;

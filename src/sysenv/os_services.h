@@ -4,11 +4,10 @@
 //
 // Same conventions as os.h: 32-bit file handles with -1 for none, -1 (or null)
 // on failure with the reason in errno. The filter itself calls none of these.
+// No platform header is included here: the records whose layout is the
+// system's own are defined by the platform's folder (see OsStatRecord).
 #ifndef SYSENV_OS_SERVICES_H
 #define SYSENV_OS_SERVICES_H
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +25,10 @@ int32_t osLibFree(void* library);
 
 // --- File status, times and permissions ---------------------------------------
 
-/// The system's file status record; 64-bit sizes and inode numbers on every build.
-using OsStatRecord = struct stat64;
+/// The system's file status record, with 64-bit sizes on every build. Its
+/// fields are the platform's (st_size, st_mode, ...): "os_stat.h" in the
+/// platform's folder defines it for the code that reads them.
+struct OsStatRecord;
 
 /// Fills `record` with the status of `path`; 0 or -1.
 int32_t osStat(const char* path, OsStatRecord* record);
@@ -86,7 +87,7 @@ inline constexpr size_t kOsNameMax = 260;
 
 /// The system listing and its current entry.
 struct OsFindData {
-  DIR* stream;             // the open listing; null when none
+  void* stream;            // the platform's open listing; null when none
   char name[kOsNameMax];   // name of the current entry
 };
 
@@ -170,8 +171,10 @@ int32_t osPageSize();
 
 // --- Whole-file locks -----------------------------------------------------------
 
-/// Platform identifier of this build in OsVersionRecord.
+/// Platform identifiers in OsVersionRecord: a POSIX build, and the Windows NT
+/// family as the system's version query reports it.
 inline constexpr uint32_t kOsPlatformPosix = 0x100;
+inline constexpr uint32_t kOsPlatformWindowsNt = 2;
 
 struct OsVersionRecord {
   uint32_t platformId;

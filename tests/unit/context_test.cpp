@@ -146,7 +146,11 @@ TEST_F(ContextTest, FreeingWithOpenZonesWritesBothLines) {
 
 TEST_F(ContextTest, PlantedLinkIsNotFollowed) {
   std::ofstream("target") << "keep";
-  std::filesystem::create_symlink("target", msg::kLogFileName);
+  std::error_code linkError;
+  std::filesystem::create_symlink("target", msg::kLogFileName, linkError);
+  // Windows makes links only with a privilege, and neither wine nor the
+  // Windows runtime of the cross build makes them at all.
+  if (linkError) GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
   { ContextPtr context = makeContext(); }
   std::ifstream target("target");
   std::string kept;

@@ -48,7 +48,9 @@ constexpr OpenCase kOpenCases[] = {
     {"write only wins over read-write", "abcdef", 0x3, 0, false, true, "XYcdef"},
     {"read-write", "abcdef", 0x2, 0, true, true, "aXYdef"},
     {"delete on close", "abcdef", 0x42, 0, true, true, nullptr},
+#ifndef _WIN32  // on Windows the system flag bits reach the system (tests/unit/win32/)
     {"system flag bits ignored", "abcdef", 0xFF000002u, 0, true, true, "aXYdef"},
+#endif
     {"append and text bits ignored", "abcdef", 0x8000 | 0x4000 | 0x0008 | 0x2, 0, true, true,
      "aXYdef"},
 };

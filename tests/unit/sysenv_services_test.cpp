@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "os_stat.h"
 #include "sysenv/os_services.h"
 #include "sysenv_temp_dir.h"
 

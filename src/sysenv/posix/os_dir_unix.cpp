@@ -29,8 +29,9 @@ OsDir* osOpenDir(const char* path) {
   }
   std::memcpy(dir->pathCopy, path, length + 1);
   // opendir accepts a trailing "/" as it is.
-  dir->findData.stream = ::opendir(path);
-  if (dir->findData.stream == nullptr) {
+  DIR* stream = ::opendir(path);
+  dir->findData.stream = stream;
+  if (stream == nullptr) {
     if (errno != ENOENT) {
       const int reason = errno;
       osFree(dir->pathCopy);
@@ -41,7 +42,7 @@ OsDir* osOpenDir(const char* path) {
     dir->endFlag = 1;  // nothing there: an empty listing
     return dir;
   }
-  dir->findHandle = ::dirfd(dir->findData.stream);
+  dir->findHandle = ::dirfd(stream);
   return dir;
 }
 
@@ -49,7 +50,7 @@ OsDirEntry* osReadDir(OsDir* dir) {
   if (dir == nullptr || dir->endFlag != 0 || dir->findData.stream == nullptr) return nullptr;
   const int reason = errno;
   errno = 0;
-  const dirent* next = ::readdir(dir->findData.stream);
+  const dirent* next = ::readdir(static_cast<DIR*>(dir->findData.stream));
   if (next == nullptr) {
     // The end leaves errno as it was; a read error leaves its reason.
     if (errno == 0) errno = reason;
@@ -75,7 +76,7 @@ OsDirEntry* osReadDirEntry(OsDir* dir, void* /*unused1*/, void* /*unused2*/) {
 
 int32_t osCloseDir(OsDir* dir) {
   if (dir == nullptr) return 0;
-  if (dir->findData.stream != nullptr) ::closedir(dir->findData.stream);
+  if (dir->findData.stream != nullptr) ::closedir(static_cast<DIR*>(dir->findData.stream));
   osFree(dir->pathCopy);
   osFree(dir);
   return 0;

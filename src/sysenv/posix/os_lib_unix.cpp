@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os_stat.h"
 #include "sysenv/os_services.h"
 
 void* osLibLoad(const char* name) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os_stat.h"
 #include "sysenv/os_services.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "os_stat.h"
 #include "sysenv/os_services.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // os_unix.cpp - file and memory services on POSIX.
 #include "sysenv/os.h"
+#include "sysenv/os_faults.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -17,28 +18,6 @@
 #include <unordered_map>
 
 namespace {
-
-// Armed faults of the calling thread: the operation whose countdown reaches 0 fails.
-thread_local uint64_t heapFaultCountdown = 0;
-thread_local uint64_t fileFaultCountdown[static_cast<int>(OsFileOp::kCount)] = {};
-thread_local uint64_t heapAllocations = 0;
-
-bool countdownFires(uint64_t& countdown) {
-  if (countdown == 0) return false;
-  return --countdown == 0;
-}
-
-bool heapFaultFires() {
-  ++heapAllocations;
-  return countdownFires(heapFaultCountdown);
-}
-
-// Returns true (with errno set) when an armed fault makes `op` fail now.
-bool fileFaultFires(OsFileOp op, int reason) {
-  if (!countdownFires(fileFaultCountdown[static_cast<int>(op)])) return false;
-  errno = reason;
-  return true;
-}
 
 // A file opened with delete-on-close: the directory it was found in (held open,
 // so that a later chdir or rename of the path does not matter), its name there,
@@ -143,7 +122,7 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
     errno = EINVAL;
     return kOsNoFile;
   }
-  if (fileFaultFires(OsFileOp::kOpen, EACCES)) return kOsNoFile;
+  if (osFileFaultFires(OsFileOp::kOpen, EACCES)) return kOsNoFile;
   const int access = accessFlags(flags);
   const int creation = creationFlags(flags);
   // Truncation waits until the file has passed the checks (and a read-only
@@ -181,7 +160,7 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
 }
 
 int32_t osRead(OsFile file, void* buffer, uint32_t count) {
-  if (fileFaultFires(OsFileOp::kRead, EIO)) return -1;
+  if (osFileFaultFires(OsFileOp::kRead, EIO)) return -1;
   if (count > INT32_MAX) count = INT32_MAX;
   ssize_t got;
   do {
@@ -191,7 +170,7 @@ int32_t osRead(OsFile file, void* buffer, uint32_t count) {
 }
 
 int32_t osWrite(OsFile file, const void* buffer, uint32_t count) {
-  if (fileFaultFires(OsFileOp::kWrite, ENOSPC)) return -1;
+  if (osFileFaultFires(OsFileOp::kWrite, ENOSPC)) return -1;
   if (count > INT32_MAX) count = INT32_MAX;
   // Write it all: a short write is continued, as the synchronous system write does.
   const char* bytes = static_cast<const char*>(buffer);
@@ -209,7 +188,7 @@ int32_t osWrite(OsFile file, const void* buffer, uint32_t count) {
 }
 
 int32_t osSeek(OsFile file, int32_t offset, int32_t origin) {
-  if (fileFaultFires(OsFileOp::kSeek, EINVAL)) return -1;
+  if (osFileFaultFires(OsFileOp::kSeek, EINVAL)) return -1;
   // Positions are 32-bit signed: the target is worked out first, and a target
   // outside them fails without moving the position.
   int64_t base = 0;
@@ -243,7 +222,7 @@ int32_t osSeek(OsFile file, int32_t offset, int32_t origin) {
 }
 
 int32_t osFileSize(OsFile file) {
-  if (fileFaultFires(OsFileOp::kSize, EIO)) return -1;
+  if (osFileFaultFires(OsFileOp::kSize, EIO)) return -1;
   struct stat64 info;  // 64-bit size also on 32-bit builds
   if (::fstat64(file, &info) != 0) return -1;
   // The low 32 bits, as the system's size query reports them.
@@ -252,7 +231,7 @@ int32_t osFileSize(OsFile file) {
 
 int32_t osFlush(OsFile file) {
   int32_t result = 0;
-  if (fileFaultFires(OsFileOp::kFlush, EIO) || ::fsync(file) != 0) result = -1;
+  if (osFileFaultFires(OsFileOp::kFlush, EIO) || ::fsync(file) != 0) result = -1;
   const int reason = errno;
   // The modification time to now, whatever the sync did; the access time stays.
   const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
@@ -262,7 +241,7 @@ int32_t osFlush(OsFile file) {
 }
 
 int32_t osClose(OsFile file) {
-  if (fileFaultFires(OsFileOp::kClose, EIO)) return -1;
+  if (osFileFaultFires(OsFileOp::kClose, EIO)) return -1;
   std::optional<DeleteOnClose> removeAfter;
   {
     std::lock_guard<std::mutex> guard(deleteOnCloseLock);
@@ -289,47 +268,6 @@ int32_t osUnlink(const char* path) {
   return ::unlink(path) == 0 ? 0 : -1;
 }
 
-void* osMalloc(size_t size) {
-  if (heapFaultFires()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return std::malloc(size);
-}
-
-void* osCalloc(size_t count, size_t size) {
-  if (heapFaultFires()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return std::calloc(count, size);
-}
-
-void* osRealloc(void* block, size_t size) {
-  if (heapFaultFires()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  // realloc to 0 bytes may free the block and return null, which a caller would
-  // take for a failure that left the block valid; keep a block of 1 byte instead.
-  return std::realloc(block, size == 0 ? 1 : size);
-}
-
-void osFree(void* block) {
-  if (block != nullptr) std::free(block);
-}
-
 size_t osMallocSize(const void* block) {
   return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block));
 }
-
-void osFaultHeap(uint64_t n) { heapFaultCountdown = n; }
-
-void osFaultFile(OsFileOp op, uint64_t n) {
-  if (op == OsFileOp::kCount) return;
-  fileFaultCountdown[static_cast<int>(op)] = n;
-}
-
-uint64_t osHeapAllocations() { return heapAllocations; }
-
-void osHeapAllocationsReset() { heapAllocations = 0; }

@@ -1,0 +1,64 @@
+# The Windows builds (cross-built with mingw-w64, see cmake/mingw-*.cmake):
+# the win32 environment layer, expat and GoogleTest built from source for the
+# target, the module's .def export list, and the tests run under wine. On
+# other systems this file does nothing.
+if(NOT WIN32)
+  return()
+endif()
+
+set(FLT_SYSENV_PLATFORM win32)
+include(${CMAKE_CURRENT_LIST_DIR}/expat-source.cmake)
+
+# GoogleTest for the target, from Debian's googletest sources.
+if(FLT_TESTS)
+  set(FLT_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # Its build defines GTest::gtest and GTest::gtest_main.
+  add_subdirectory(${FLT_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+# Tests run under wine, in a prefix of the build's own (see scripts/wine-run.sh).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(FLT_WINE_ARCH win32)
+else()
+  set(FLT_WINE_ARCH win64)
+endif()
+set(FLT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+# Once the targets exist: the module's exports come from its .def file, and
+# the tests get the few POSIX calls of their own set-up (mkdtemp, ...).
+function(_flt_windows_targets)
+  target_sources(flt_xml PRIVATE ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
+  set_property(TARGET flt_xml APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
+  # The POSIX layer's own services tests stay on Linux; the Windows layer's
+  # are in tests/unit/win32/.
+  if(TARGET unit_tests)
+    get_target_property(sources unit_tests SOURCES)
+    list(FILTER sources EXCLUDE REGEX "/unit/sysenv_services_test\\.cpp$")
+    file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/win32/*.cpp)
+    set_property(TARGET unit_tests PROPERTY SOURCES ${sources} ${win32_sources})
+  endif()
+  set(dirs ${CMAKE_SOURCE_DIR}/tests)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    if(NOT EXISTS ${dir}/CMakeLists.txt)
+      continue()
+    endif()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_compile_options(${target} PRIVATE
+          -include ${CMAKE_SOURCE_DIR}/tests/support/win32/posix_compat.h)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _flt_windows_targets)

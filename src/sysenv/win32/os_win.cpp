@@ -1,0 +1,358 @@
+// os_win.cpp - file services on Windows: CreateFileA, ReadFile, WriteFile,
+// SetFilePointer, GetFileSize, FlushFileBuffers and SetFileTime, CloseHandle.
+//
+// Only regular disk files are handed out: a pipe, a device (CON, NUL, COM1)
+// or a directory is closed again at once and refused, so no read of the
+// filter ever waits on one. Truncation happens after that check, so nothing
+// but a regular file is ever emptied. Delete-on-close is the system's own
+// (FILE_FLAG_DELETE_ON_CLOSE): it removes the file that was opened, whatever
+// the current directory is by the time the handle closes.
+#include <io.h>
+#include <malloc.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "os_win.h"
+#include "sysenv/os_faults.h"
+
+namespace oswin {
+namespace {
+
+// The system error codes with an errno counterpart.
+struct ErrorTranslation {
+  DWORD code;
+  int reason;
+};
+
+constexpr ErrorTranslation kErrorTranslations[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_INVALID_HANDLE, EBADF},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_OUTOFMEMORY, ENOMEM},
+    {ERROR_SHARING_VIOLATION, EACCES},
+    {ERROR_LOCK_VIOLATION, EACCES},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_INVALID_PARAMETER, EINVAL},
+    {ERROR_NEGATIVE_SEEK, EINVAL},
+    {ERROR_INVALID_NAME, ENOENT},
+    {ERROR_DIRECTORY, ENOTDIR},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_MOD_NOT_FOUND, ENOENT},
+    {ERROR_PROC_NOT_FOUND, ENOENT},
+    {ERROR_BAD_EXE_FORMAT, ENOEXEC},
+};
+
+// Files shorter than this are sized and positioned in 32 bits.
+constexpr uint64_t kPositionMax = INT32_MAX;
+
+// Access rights of the open flags.
+DWORD accessOf(uint32_t flags) {
+  if (flags & kOsOpenWriteOnly) return GENERIC_WRITE;
+  if (flags & kOsOpenReadWrite) return GENERIC_READ | GENERIC_WRITE;
+  return GENERIC_READ;
+}
+
+// How the file is found or made. Truncation is done after the regular-file
+// check, so it is not part of the disposition.
+DWORD dispositionOf(uint32_t flags) {
+  const bool create = flags & kOsOpenCreate;
+  if (create && (flags & kOsOpenExclusive)) return CREATE_NEW;
+  if (create) return OPEN_ALWAYS;
+  return OPEN_EXISTING;
+}
+
+// The system file flags that are handed on. Asynchronous handles are not:
+// every read and write of the layer is synchronous, and a synchronous call on
+// an overlapped handle would report a position the system never kept.
+DWORD systemFlagsOf(uint32_t flags) {
+  DWORD handedOn = flags & kOsOpenSystemFlags & ~static_cast<uint32_t>(FILE_FLAG_OVERLAPPED);
+  if (flags & kOsOpenDeleteOnClose) handedOn |= FILE_FLAG_DELETE_ON_CLOSE;
+  return handedOn;
+}
+
+DWORD shareModeOf() {
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (isNtFamily()) share |= FILE_SHARE_DELETE;
+  return share;
+}
+
+// True when `handle` is a regular disk file (no pipe, device or directory);
+// otherwise errno is set to EACCES, the reason a directory gives.
+bool isRegularFile(HANDLE handle) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    errno = EACCES;
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    failWithLastError();
+    return false;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+// Sets the end of the file at its start; 0 or -1 with errno.
+int32_t emptyFile(HANDLE handle) {
+  if (::SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !::SetEndOfFile(handle)) {
+    return failWithLastError();
+  }
+  return 0;
+}
+
+// Empties the file at `path` through a short-lived writing handle: the way a
+// read-only handle gets a truncated file. 0 or -1 with errno.
+int32_t emptyByPath(const char* path) {
+  const HANDLE writer = ::CreateFileA(path, GENERIC_WRITE, shareModeOf(), nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (writer == INVALID_HANDLE_VALUE) return failWithLastError();
+  const int32_t done = isRegularFile(writer) ? emptyFile(writer) : -1;
+  const int reason = errno;
+  ::CloseHandle(writer);
+  errno = reason;
+  return done;
+}
+
+// A read or write that the handle's access does not allow fails with EBADF,
+// as the runtime library's _read and _write report it; other reasons as usual.
+int32_t failWithHandleError() {
+  const DWORD code = ::GetLastError();
+  return failWith(code == ERROR_ACCESS_DENIED ? EBADF : errnoOf(code));
+}
+
+using ReOpenFileFn = HANDLE(WINAPI*)(HANDLE, DWORD, DWORD, DWORD);
+
+// ReOpenFile (Windows Vista on), looked up by name once, so that the module
+// still loads where the system has none.
+ReOpenFileFn reOpenFile() {
+  static const ReOpenFileFn function = [] {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return ReOpenFileFn{nullptr};
+    return reinterpret_cast<ReOpenFileFn>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "ReOpenFile")));
+  }();
+  return function;
+}
+
+// Sets the file's modification time to now. A handle opened for reading only
+// may not change the times; then a second handle to the same file, opened for
+// its attributes only, does it.
+void touchModificationTime(HANDLE handle) {
+  SYSTEMTIME now;
+  FILETIME stamp;
+  ::GetSystemTime(&now);
+  if (!::SystemTimeToFileTime(&now, &stamp)) return;
+  if (::SetFileTime(handle, nullptr, nullptr, &stamp)) return;
+  const ReOpenFileFn reopen = reOpenFile();
+  if (::GetLastError() != ERROR_ACCESS_DENIED || reopen == nullptr) return;
+  const HANDLE attributes = reopen(handle, FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (attributes == INVALID_HANDLE_VALUE) return;
+  ::SetFileTime(attributes, nullptr, nullptr, &stamp);
+  ::CloseHandle(attributes);
+}
+
+// Closes `handle` keeping errno, and returns kOsNoFile.
+OsFile closeAndFail(HANDLE handle) {
+  const int reason = errno;
+  ::CloseHandle(handle);
+  errno = reason;
+  return kOsNoFile;
+}
+
+// The file's 64-bit size, or false with errno set.
+bool sizeOf(HANDLE handle, uint64_t& size) {
+  DWORD high = 0;
+  const DWORD low = ::GetFileSize(handle, &high);
+  if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) {
+    failWithLastError();
+    return false;
+  }
+  size = (static_cast<uint64_t>(high) << 32) | low;
+  return true;
+}
+
+// The current 64-bit position, or false with errno set.
+bool positionOf(HANDLE handle, uint64_t& position) {
+  LONG high = 0;
+  const DWORD low = ::SetFilePointer(handle, 0, &high, FILE_CURRENT);
+  if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) {
+    failWithLastError();
+    return false;
+  }
+  position = (static_cast<uint64_t>(static_cast<DWORD>(high)) << 32) | low;
+  return true;
+}
+
+}  // namespace
+
+int errnoOf(DWORD code) {
+  for (const ErrorTranslation& t : kErrorTranslations) {
+    if (t.code == code) return t.reason;
+  }
+  return static_cast<int>(code);
+}
+
+int32_t failWithLastError() {
+  errno = errnoOf(::GetLastError());
+  return -1;
+}
+
+int32_t failWith(int reason) {
+  errno = reason;
+  return -1;
+}
+
+uint32_t platformId() {
+  OSVERSIONINFOA version;
+  std::memset(&version, 0, sizeof(version));
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (!::GetVersionExA(&version)) return 0;
+  return version.dwPlatformId;
+}
+
+bool isNtFamily() { return platformId() == VER_PLATFORM_WIN32_NT; }
+
+bool pathFits(const char* path) {
+  if (std::strlen(path) < kPathMax) return true;
+  errno = ENAMETOOLONG;
+  return false;
+}
+
+}  // namespace oswin
+
+using namespace oswin;
+
+void osInit() {}
+
+OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    return kOsNoFile;
+  }
+  if (osFileFaultFires(OsFileOp::kOpen, EACCES)) return kOsNoFile;
+  if (!pathFits(path)) return kOsNoFile;
+  const DWORD access = accessOf(flags);
+  const HANDLE handle = ::CreateFileA(path, access, shareModeOf(), nullptr, dispositionOf(flags),
+                                      FILE_ATTRIBUTE_NORMAL | systemFlagsOf(flags), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    failWithLastError();
+    return kOsNoFile;
+  }
+  if (!isRegularFile(handle)) return closeAndFail(handle);
+  if (flags & kOsOpenTruncate) {
+    const int32_t emptied = (access & GENERIC_WRITE) ? emptyFile(handle) : emptyByPath(path);
+    if (emptied != 0) return closeAndFail(handle);
+  }
+  return toFile(handle);
+}
+
+int32_t osRead(OsFile file, void* buffer, uint32_t count) {
+  if (osFileFaultFires(OsFileOp::kRead, EIO)) return -1;
+  if (file == kOsNoFile) return failWith(EBADF);
+  if (count > INT32_MAX) count = INT32_MAX;
+  DWORD got = 0;
+  if (!::ReadFile(toHandle(file), buffer, count, &got, nullptr)) return failWithHandleError();
+  return static_cast<int32_t>(got);
+}
+
+int32_t osWrite(OsFile file, const void* buffer, uint32_t count) {
+  if (osFileFaultFires(OsFileOp::kWrite, ENOSPC)) return -1;
+  if (file == kOsNoFile) return failWith(EBADF);
+  if (count > INT32_MAX) count = INT32_MAX;
+  // Write it all: a short write is continued until the system refuses.
+  const char* bytes = static_cast<const char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    DWORD put = 0;
+    if (!::WriteFile(toHandle(file), bytes + done, count - done, &put, nullptr)) {
+      if (done > 0) break;
+      return failWithHandleError();
+    }
+    if (put == 0) break;
+    done += put;
+  }
+  return static_cast<int32_t>(done);
+}
+
+int32_t osSeek(OsFile file, int32_t offset, int32_t origin) {
+  if (osFileFaultFires(OsFileOp::kSeek, EINVAL)) return -1;
+  if (file == kOsNoFile) return failWith(EBADF);
+  const HANDLE handle = toHandle(file);
+  // The target is worked out first, so that a position outside 0 .. 2 GiB - 1
+  // fails without the position having moved.
+  uint64_t base = 0;
+  switch (origin) {
+    case kOsSeekSet: break;
+    case kOsSeekCur:
+      if (!positionOf(handle, base)) return -1;
+      break;
+    case kOsSeekEnd:
+      if (!sizeOf(handle, base)) return -1;
+      break;
+    default: return failWith(EINVAL);
+  }
+  const int64_t target = static_cast<int64_t>(base) + offset;
+  if (target < 0) return failWith(EINVAL);
+  if (static_cast<uint64_t>(target) > kPositionMax) return failWith(EOVERFLOW);
+  LONG high = 0;
+  if (::SetFilePointer(handle, static_cast<LONG>(target), &high, FILE_BEGIN) ==
+          INVALID_SET_FILE_POINTER &&
+      ::GetLastError() != NO_ERROR) {
+    return failWithLastError();
+  }
+  return static_cast<int32_t>(target);
+}
+
+int32_t osFileSize(OsFile file) {
+  if (osFileFaultFires(OsFileOp::kSize, EIO)) return -1;
+  if (file == kOsNoFile) return failWith(EBADF);
+  uint64_t size = 0;
+  if (!sizeOf(toHandle(file), size)) return -1;
+  // The low 32 bits, as GetFileSize reports them.
+  return static_cast<int32_t>(static_cast<uint32_t>(size));
+}
+
+int32_t osFlush(OsFile file) {
+  if (file == kOsNoFile) return failWith(EBADF);
+  const HANDLE handle = toHandle(file);
+  int32_t result = 0;
+  if (osFileFaultFires(OsFileOp::kFlush, EIO)) {
+    result = -1;
+  } else if (!::FlushFileBuffers(handle) && ::GetLastError() != ERROR_ACCESS_DENIED) {
+    // A handle without write access has nothing to write: the system refuses
+    // to flush it, which is no failure of the flush.
+    result = failWithLastError();
+  }
+  // Then the modification time (only that one) becomes now, whatever the flush did.
+  const int reason = errno;
+  touchModificationTime(handle);
+  errno = reason;
+  return result;
+}
+
+int32_t osClose(OsFile file) {
+  if (osFileFaultFires(OsFileOp::kClose, EIO)) return -1;
+  if (file == kOsNoFile) return failWith(EBADF);
+  return ::CloseHandle(toHandle(file)) ? 0 : failWithLastError();
+}
+
+int32_t osUnlink(const char* path) {
+  if (path == nullptr) return failWith(EINVAL);
+  return ::_unlink(path) == 0 ? 0 : -1;
+}
+
+size_t osMallocSize(const void* block) {
+  return block == nullptr ? 0 : ::_msize(const_cast<void*>(block));
+}

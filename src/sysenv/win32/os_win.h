@@ -1,0 +1,45 @@
+// os_win.h - what the Windows files of the environment layer share: the
+// handle conversion, the translation of system error codes into errno, the
+// platform query and the path length limit.
+#ifndef SYSENV_WIN32_OS_WIN_H
+#define SYSENV_WIN32_OS_WIN_H
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sysenv/os.h"
+
+namespace oswin {
+
+/// A kernel handle as the 32-bit OsFile. Kernel handles of a 64-bit process fit
+/// 32 bits (sign-extended), so nothing is lost; INVALID_HANDLE_VALUE is -1.
+inline OsFile toFile(HANDLE handle) {
+  return static_cast<OsFile>(reinterpret_cast<intptr_t>(handle));
+}
+inline HANDLE toHandle(OsFile file) {
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file));
+}
+
+/// errno for a system error code: the codes with a counterpart are translated,
+/// every other code is stored as the system gave it.
+int errnoOf(DWORD code);
+/// Sets errno from GetLastError() and returns -1.
+int32_t failWithLastError();
+/// Sets errno to `reason` and returns -1.
+int32_t failWith(int reason);
+
+/// True on the NT family (platform identifier 2 of GetVersionExA).
+bool isNtFamily();
+/// The platform identifier of GetVersionExA (kOsPlatformWindowsNt on NT).
+uint32_t platformId();
+
+/// Longest path (with its NUL) that the ANSI file calls take.
+inline constexpr size_t kPathMax = MAX_PATH;
+/// True when `path` fits kPathMax; otherwise sets errno to ENAMETOOLONG.
+bool pathFits(const char* path);
+
+}  // namespace oswin
+
+#endif  // SYSENV_WIN32_OS_WIN_H
