@@ -10,8 +10,10 @@
 set(FLT_PACKAGE_NAME flt-xml)
 set(FLT_PACKAGE_METADATA
   "{\"type\":\"deb\",\"name\":\"${FLT_PACKAGE_NAME}\",\"version\":\"${PROJECT_VERSION}\"}")
-set_property(TARGET flt_xml APPEND PROPERTY LINK_OPTIONS
-  "SHELL:-Xlinker '--package-metadata=${FLT_PACKAGE_METADATA}'")
+if(NOT WIN32)  # an ELF note; the Windows linker has none
+  set_property(TARGET flt_xml APPEND PROPERTY LINK_OPTIONS
+    "SHELL:-Xlinker '--package-metadata=${FLT_PACKAGE_METADATA}'")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${FLT_PACKAGE_NAME})

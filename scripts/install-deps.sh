@@ -4,7 +4,7 @@
 set -euo pipefail
 
 native=(cmake make g++ pkg-config binutils libexpat1-dev libgtest-dev libgmock-dev
-        clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
+        clang clang-tidy cppcheck libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
         scdoc dpkg-dev bash-completion man-db)
 foreign=(g++-multilib libexpat1-dev:i386 libgtest-dev:i386)
 

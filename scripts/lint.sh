@@ -19,7 +19,13 @@ printf '%s\n' "${sources[@]}" |
 
 echo "== cppcheck"
 # useStlAlgorithm: a loop over a small constant table reads better than find_if.
-cppcheck --enable=warning,performance,portability,style --std=c++20 --language=c++ \
-  --inline-suppr --quiet --error-exitcode=1 -I include -I src \
-  --suppress=missingIncludeSystem --suppress=useStlAlgorithm src host
+# Each platform folder of the environment layer is checked on its own, since
+# both define the same records.
+cppcheck_run() {
+  cppcheck --enable=warning,performance,portability,style --std=c++20 --language=c++ \
+    --inline-suppr --quiet --error-exitcode=1 -I include -I src \
+    --suppress=missingIncludeSystem --suppress=useStlAlgorithm "$@"
+}
+cppcheck_run -i src/sysenv/win32 src host
+[ -d src/sysenv/win32 ] && cppcheck_run -I src/sysenv/win32 src/sysenv/win32
 echo "static analysis: no findings"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (native 64-bit, 32-bit i386, and 64-bit under ASan+UBSan)
-# and runs every test; then the concurrency test under ThreadSanitizer and
+# and runs every test, the include-graph check and static analysis; builds the
+# Release configuration with GCC and clang; then the concurrency test under ThreadSanitizer and
 # each fuzz target for FUZZ_SECONDS (default 60). This is the project's test command.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,12 @@ for build in native i386 asan; do
   echo "== test $build"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$top/build/$build" --output-on-failure -j "$jobs" | tee "$logs/$build"
+done
+echo "== static analysis (clang-tidy, cppcheck)"
+"$top/scripts/lint.sh" "$top/build/native"
+for build in release release-clang; do
+  echo "== build $build"
+  "$top/scripts/build.sh" "$build" >/dev/null
 done
 echo "== install and package: the example host and a CMake consumer against the installed tree"
 "$top/scripts/package.sh" >/dev/null

@@ -33,12 +33,12 @@ std::string wrapped(const std::string& text) {
 std::string HelpFormatter::make_option(const CLI::Option* option, bool isPositional) const {
   // The type name comes with validator notes after a colon; only the name is wanted.
   std::string type = option->get_type_name();
-  type = type.substr(0, type.find(':'));
+  if (const std::size_t colon = type.find(':'); colon != std::string::npos) type.resize(colon);
   std::string head = std::string(kNameIndent) +
                      (isPositional ? type : option->get_name(false, true));
   if (!isPositional && !type.empty()) head += " " + type;
   // The example starts a line of its own.
-  const std::string description = option->get_description();
+  const std::string& description = option->get_description();
   const std::size_t example = description.find(kExample);
   if (example == std::string::npos) return head + "\n" + wrapped(description);
   return head + "\n" + wrapped(description.substr(0, example)) +

@@ -89,7 +89,7 @@ std::string oneLine(std::string text) {
 // A whole number of at least `minimum`, with a plain message otherwise.
 CLI::Validator wholeNumber(unsigned long long minimum) {
   return CLI::Validator(
-      [minimum](std::string& text) -> std::string {
+      [minimum](const std::string& text) -> std::string {
         std::size_t used = 0;
         unsigned long long value = 0;
         try {
@@ -202,6 +202,7 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
       "--count", o.count, "With --file: read N bytes (0: to the end). Example: --count 120");
   count->type_name("N")->check(wholeNumber(0))->needs(fileFlag)->group(kGroupDelivery);
   std::vector<std::string> endNames;
+  endNames.reserve(std::size(kEnds));
   for (const EndName& entry : kEnds) endNames.emplace_back(entry.name);
   auto* endOption = app.add_option(
       "--end", end,

@@ -32,6 +32,7 @@ enum OsOpenFlag : uint32_t {
 inline constexpr uint32_t kOsOpenReadExisting = 0;
 inline constexpr uint32_t kOsOpenWriteCreate = kOsOpenWriteOnly | kOsOpenCreate;  // 257
 /// Reading a file that must be a regular one (style.xml, files named by tokens).
+// cppcheck-suppress badBitmaskCheck ; the two meanings, spelled out
 inline constexpr uint32_t kOsOpenReadRegular = kOsOpenReadExisting | kOsOpenRegularOnly;
 
 /// Origins for osSeek.
