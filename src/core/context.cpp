@@ -54,11 +54,20 @@ int16_t xmlCbsCreate(xmlCbs** result) {
 
 int16_t xmlCbsCleanUp(xmlCbs* context) {
   if (context == nullptr) return kStatusBadArg;
-  if (context->parser != nullptr && context->parserRelease != nullptr) {
-    context->parserRelease(context->parser);
+  if (context->parser != nullptr) {
+    // A parser that can serve the next document is kept (reset) instead of freed.
+    if (context->spareParser == nullptr && context->parserRecycle != nullptr &&
+        context->parserRecycle(context, context->parser)) {
+      context->spareParser = context->parser;
+      context->spareRelease = context->parserRelease;
+    } else if (context->parserRelease != nullptr) {
+      context->parserRelease(context->parser);
+    }
   }
   context->parser = nullptr;
   context->parserRelease = nullptr;
+  context->parserRecycle = nullptr;
+  context->documentBytes = 0;
   growRelease(context, context->pending);
   context->lastEvent = kEventNone;
   context->skipDepth = 0;
@@ -87,6 +96,10 @@ void xmlCbsFree(xmlCbs* context) {
   if (context == nullptr) return;
   if (context->zoneStack != nullptr) logWrite(context, msg::kLogFreeImbalance);
   xmlCbsCleanUp(context);
+  if (context->spareParser != nullptr && context->spareRelease != nullptr) {
+    context->spareRelease(context->spareParser);
+  }
+  context->spareParser = nullptr;
   if (context->stylePath != nullptr) {
     xmlCbsMemFree(context, context->stylePath);
     context->stylePath = nullptr;

@@ -63,6 +63,9 @@ struct BlockCache {
 /// parser or the rules sets the function with them, so the context's reset and
 /// release can end them without knowing their kind.
 using ParserRelease = void (*)(XML_ParserStruct* parser);
+/// Readies a parser whose document ended for the stream's next document:
+/// true when it was kept (reset), false when it is to be freed.
+using ParserRecycle = bool (*)(xmlCbs* context, XML_ParserStruct* parser);
 using RulesRelease = void (*)(xmlCbs* context);
 
 /// The per-stream context: user data of every parser callback.
@@ -98,13 +101,26 @@ struct xmlCbs {
   FieldIndex* fieldIndex;    // lookup of fieldList by name; counted
   BlockCache blockCache;     // small blocks released during the current document
   ParserRelease parserRelease;  // ends `parser`; set with it
+  ParserRecycle parserRecycle;  // keeps `parser` for the next document, or null
+  XML_ParserStruct* spareParser;  // reset parser kept between documents, or null
+  ParserRelease spareRelease;     // ends `spareParser`
+  uint64_t documentBytes;         // bytes given to the parser for the current document
   RulesRelease rulesRelease;    // ends `styleRules`; set with them
 };
 
 /// Puts a parser in the context with the function that frees it at the next clean-up.
-inline void xmlCbsTakeParser(xmlCbs* context, XML_ParserStruct* parser, ParserRelease release) {
+/// `recycle`, when given, may keep the parser for the next document instead.
+inline void xmlCbsTakeParser(xmlCbs* context, XML_ParserStruct* parser, ParserRelease release,
+                             ParserRecycle recycle = nullptr) {
   context->parser = parser;
   context->parserRelease = release;
+  context->parserRecycle = recycle;
+}
+/// The parser kept from the stream's last document, or null; the context no longer holds it.
+inline XML_ParserStruct* xmlCbsTakeSpareParser(xmlCbs* context) {
+  XML_ParserStruct* spare = context->spareParser;
+  context->spareParser = nullptr;
+  return spare;
 }
 
 /// Makes a context: 0, -2 for a null address, -22 when memory runs out.

@@ -20,6 +20,32 @@ constexpr char kClosingTextUtf16Le[] = {' ', '\0'};
 constexpr char kClosingTextUtf16Be[] = {'\0', ' '};
 constexpr char kLineEnd[] = "\n";     // parsed after the text of each line token
 
+// Whether a stream's parser is reset and reused for its next document (see
+// FLT_PARSER_REUSE in CMakeLists.txt): making one costs about as much as
+// parsing a small document. expat draws a new hash salt of its own for every
+// document after a reset, as for a new parser, so reuse weakens no salt.
+constexpr bool kParserReuse = FLT_PARSER_REUSE != 0;
+// A parser that served a larger document may have grown with it (its buffer
+// holds the largest piece it was given); it is freed rather than kept, so a
+// stream holds little between documents. Against the time such a document
+// takes, a new parser costs nothing.
+constexpr uint64_t kParserKeepBytes = 64 * 1024;
+// Reuse needs an expat with XML_ParserReset that keeps its limits across it.
+constexpr int kReuseMajor = 2;
+constexpr int kReuseMinor = 5;
+
+bool expatAllowsReuse() {
+  const XML_Expat_Version version = XML_ExpatVersionInfo();
+  return version.major > kReuseMajor || (version.major == kReuseMajor && version.minor >= kReuseMinor);
+}
+
+bool parserRecycle(xmlCbs* context, XML_Parser parser) {
+  if (!kParserReuse || context->documentBytes > kParserKeepBytes || !expatAllowsReuse()) {
+    return false;
+  }
+  return XML_ParserReset(parser, nullptr) == XML_TRUE;
+}
+
 // XML_Parse takes an int length: longer texts are fed in pieces.
 bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final) {
   do {
@@ -35,8 +61,9 @@ bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final)
   return true;
 }
 
-// Keeps the document's first two bytes: a byte order mark or "<" in UTF-16.
+// Counts the document's bytes and keeps its first two: a byte order mark or "<" in UTF-16.
 void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
+  context->documentBytes += length;
   while (context->docHeadLength < sizeof(context->docHead) && length > 0) {
     context->docHead[context->docHeadLength++] = static_cast<uint8_t>(*bytes++);
     --length;
@@ -123,7 +150,9 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
 
 int16_t xmlParserSetup(xmlCbs* context) {
   if (context == nullptr) return kStatusBadArg;
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  // A reset parser has no handlers and no user data: both are set again.
+  XML_Parser parser = xmlCbsTakeSpareParser(context);
+  if (parser == nullptr) parser = XML_ParserCreate(nullptr);
   if (parser == nullptr) return kStatusBadArg;
   XML_SetDefaultHandler(parser, defaultHandler);
   XML_SetUserData(parser, context);
@@ -131,7 +160,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
-  xmlCbsTakeParser(context, parser, XML_ParserFree);
+  xmlCbsTakeParser(context, parser, XML_ParserFree, parserRecycle);
   xmlCbsCacheStart(context);  // until the reset after the document
   return kStatusOk;
 }
