@@ -87,8 +87,6 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->inCdata = 0;
   context->noIndexDepth = 0;
   context->status = kStatusOk;
-  // Between documents the stream keeps no spare blocks.
-  xmlCbsCacheDrain(context);
   return kStatusOk;
 }
 
@@ -120,6 +118,7 @@ void xmlCbsFree(xmlCbs* context) {
     osClose(context->logFile);
     context->logFile = kOsNoFile;
   }
+  xmlCbsCacheDrain(context);
   osFree(context->logLine);
   osFree(context);
 }

@@ -1,11 +1,13 @@
 // memory.cpp - counted memory of a context.
 //
-// While a document is converted, released small blocks are kept in the
-// context's BlockCache and handed out again: most blocks of a conversion are
-// tokens and their texts, which live only until the host hands the token
-// back. A cached block is an ordinary heap block (a token that outlives its
-// stream is still released with osFree), and the count is kept as if it had
-// gone back to the heap.
+// From the stream's first document on, released small blocks are kept in the
+// context's BlockCache and handed out again, across documents, until the
+// stream is freed: most blocks of a conversion are tokens and their texts,
+// which live only until the host hands the token back. The cache holds at
+// most kBlockCacheDepth blocks per class. A cached block is an ordinary heap
+// block (a token that outlives its stream is still released with osFree), and
+// the count is kept as if it had gone back to the heap. Taking a cached block
+// is an allocation for fault injection like a heap allocation.
 // The poisoning marks of AddressSanitizer; no-ops without it, also where the
 // compiler ships no sanitizer headers (the Windows cross compilers).
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -90,12 +92,17 @@ bool cacheGive(BlockCache& cache, void* block) {
 
 }  // namespace
 
-void* xmlCbsMalloc(xmlCbs* context, size_t size) {
+namespace {
+
+// Every request that the fast path of xmlCbsMalloc does not serve: from the
+// cache under fault injection, or from the heap.
+[[gnu::noinline]] void* mallocSlow(xmlCbs* context, size_t size) {
   if (context == nullptr || size == 0 || context->allocCount < 0) return nullptr;
   BlockCache& cache = context->blockCache;
   if (cache.active) {
     const size_t c = classFor(size);
     if (c != kNoClass) {
+      if (cache.free[c] != nullptr && osHeapReuseFails()) return nullptr;
       if (void* block = cacheTake(cache, c)) {
         ++context->allocCount;
         return block;
@@ -106,6 +113,21 @@ void* xmlCbsMalloc(xmlCbs* context, size_t size) {
   void* block = osMalloc(size);
   if (block != nullptr) ++context->allocCount;
   return block;
+}
+
+}  // namespace
+
+void* xmlCbsMalloc(xmlCbs* context, size_t size) {
+  // A cached block while no fault injection is in use: no call at all.
+  if (context != nullptr && size != 0 && context->allocCount >= 0 &&
+      context->blockCache.active && !osFaultsInUse.load(std::memory_order_relaxed)) {
+    const size_t c = classFor(size);
+    if (c != kNoClass && context->blockCache.free[c] != nullptr) {
+      ++context->allocCount;
+      return cacheTake(context->blockCache, c);
+    }
+  }
+  return mallocSlow(context, size);
 }
 
 void* xmlCbsRealloc(xmlCbs* context, void* block, size_t size) {

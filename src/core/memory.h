@@ -16,9 +16,10 @@ struct xmlCbs;
 [[nodiscard]] void* xmlCbsRealloc(xmlCbs* context, void* block, size_t size);
 /// Releases the block and lowers the count; nothing when either is null.
 void xmlCbsMemFree(xmlCbs* context, void* block);
-/// Starts reusing released small blocks (the document parser was set up).
+/// Starts reusing released small blocks (the first document parser was set
+/// up); they are reused until the stream is freed.
 void xmlCbsCacheStart(xmlCbs* context);
-/// Gives every cached block back to the heap and stops reusing blocks.
+/// Gives every cached block back to the heap and stops reusing blocks (the context is freed).
 void xmlCbsCacheDrain(xmlCbs* context);
 /// A counted copy of `length` bytes of `text` with a NUL after them, or null.
 [[nodiscard]] char* xmlCbsStrndup(xmlCbs* context, const char* text, size_t length);

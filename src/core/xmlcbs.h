@@ -45,7 +45,7 @@ enum LastEvent : int32_t {
   kEventEndTag = 3,
 };
 
-/// Released small counted blocks, kept for reuse while a document is converted:
+/// Released small counted blocks, kept for reuse until the stream is freed:
 /// most blocks of a conversion (tokens, their texts and names, zone entries)
 /// are small and live only until the host hands the token back. One list per
 /// size class; every cached block is a plain heap block of at least its
@@ -56,7 +56,7 @@ inline constexpr uint16_t kBlockCacheDepth = 32;  // blocks kept per class
 struct BlockCache {
   void* free[kBlockCacheClasses];
   uint16_t count[kBlockCacheClasses];
-  bool active;  // from the document parser's set-up to the reset after the document
+  bool active;  // from the first document parser's set-up to the release of the context
 };
 
 /// Releases what a higher layer left in the context: the layer that makes the
@@ -99,7 +99,7 @@ struct xmlCbs {
   // joined here before they are converted.
   GrowBuffer pending;
   FieldIndex* fieldIndex;    // lookup of fieldList by name; counted
-  BlockCache blockCache;     // small blocks released during the current document
+  BlockCache blockCache;     // small blocks released since the first document
   ParserRelease parserRelease;  // ends `parser`; set with it
   ParserRecycle parserRecycle;  // keeps `parser` for the next document, or null
   XML_ParserStruct* spareParser;  // reset parser kept between documents, or null

@@ -161,7 +161,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
   xmlCbsTakeParser(context, parser, XML_ParserFree, parserRecycle);
-  xmlCbsCacheStart(context);  // until the reset after the document
+  xmlCbsCacheStart(context);  // until the stream is freed
   return kStatusOk;
 }
 

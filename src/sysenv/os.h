@@ -6,6 +6,7 @@
 #ifndef SYSENV_OS_H
 #define SYSENV_OS_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,7 +76,8 @@ size_t osMallocSize(const void* block);
 
 // Fault injection for tests. Each call arms the calling thread: the n-th
 // following operation of the kind fails as the system would make it fail
-// (n = 1 is the next one); 0 disarms. Costs one thread-local test when unused.
+// (n = 1 is the next one); 0 disarms. Costs one test of a process-wide flag
+// until a program first arms a fault or resets the allocation counter.
 
 /// The file operations that can be made to fail, and the errno each fails with:
 /// open EACCES, read EIO, write ENOSPC, seek EINVAL, size EIO, flush EIO (the
@@ -86,8 +88,26 @@ enum class OsFileOp { kOpen, kRead, kWrite, kSeek, kSize, kFlush, kClose, kCount
 void osFaultHeap(uint64_t n);
 /// Makes the n-th following file operation of `op` fail.
 void osFaultFile(OsFileOp op, uint64_t n);
+/// Counts the reuse of a cached heap block as an allocation, so that fault
+/// injection reaches allocations that a cache serves: true when an armed fault
+/// makes it fail now. Until a program first uses fault injection this is one
+/// test of a process-wide flag, and no allocation is counted.
+inline bool osHeapReuseFails();
 /// Number of heap allocations made on this thread since the counter was last reset.
 uint64_t osHeapAllocations();
 void osHeapAllocationsReset();
+
+/// Set once a program first arms a fault or resets the allocation counter.
+/// Not exported from the module, so that testing it needs no indirection.
+#if defined(__GNUC__) && !defined(__MINGW32__)
+extern std::atomic<bool> osFaultsInUse __attribute__((visibility("hidden")));
+#else
+extern std::atomic<bool> osFaultsInUse;
+#endif
+/// The counted, failable part of osHeapReuseFails.
+bool osHeapReuseFaultFires();
+inline bool osHeapReuseFails() {
+  return osFaultsInUse.load(std::memory_order_relaxed) && osHeapReuseFaultFires();
+}
 
 #endif  // SYSENV_OS_H

@@ -120,6 +120,40 @@ TEST_F(ContextTest, LogIsEmptiedAndBegunAndClosedWithLeakCount) {
   std::free(second);
 }
 
+// Released small blocks serve later requests, across documents, until the
+// stream is freed; a cached block is handed out only as a heap block would
+// be, so fault injection reaches it, and the cache stays bounded.
+TEST_F(ContextTest, BlockCacheServesLaterDocumentsAndIsReachedByFaults) {
+  ContextPtr context = makeContext();
+  xmlCbsCacheStart(context.get());
+  const int32_t start = context->allocCount;
+  void* block = xmlCbsMalloc(context.get(), 40);
+  ASSERT_NE(block, nullptr);
+  xmlCbsMemFree(context.get(), block);
+  EXPECT_EQ(xmlCbsCleanUp(context.get()), kStatusOk);  // the end of a document
+  osFaultHeap(1);
+  EXPECT_EQ(xmlCbsMalloc(context.get(), 40), nullptr);
+  EXPECT_EQ(context->allocCount, start);
+  osFaultHeap(0);
+  EXPECT_EQ(xmlCbsMalloc(context.get(), 40), block);
+  EXPECT_EQ(context->allocCount, start + 1);
+  xmlCbsMemFree(context.get(), block);
+
+  // More blocks than all classes together hold: the cache keeps at most its
+  // depth in each class (a block's class follows its usable size).
+  constexpr size_t kMore = kBlockCacheClasses * kBlockCacheDepth + 1;
+  std::vector<void*> many;
+  for (size_t i = 0; i < kMore; ++i) many.push_back(xmlCbsMalloc(context.get(), 40));
+  for (void* each : many) xmlCbsMemFree(context.get(), each);
+  EXPECT_EQ(context->allocCount, start);
+  size_t cached = 0;
+  for (uint16_t count : context->blockCache.count) {
+    EXPECT_LE(count, kBlockCacheDepth);
+    cached += count;
+  }
+  EXPECT_LT(cached, kMore);
+}
+
 TEST_F(ContextTest, CleanUpPopsOpenZonesWithOneLine) {
   createLog();
   ContextPtr context = makeContext();
