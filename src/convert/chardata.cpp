@@ -4,6 +4,7 @@
 
 #include "convert/convert.h"
 #include "convert/text_run.h"
+#include "style/rule_index.h"
 #include "style/rules.h"
 
 namespace {
@@ -29,7 +30,7 @@ const char* fieldNameForText(xmlCbs* context) {
   ZoneEntry* element = context->zoneStack;
   if (context->styleRules == nullptr || element == nullptr) return nullptr;
   if (!element->fieldRuleKnown) {
-    ruleFind(context, context->styleRules->fieldRules, element->elementName, &element->fieldRule);
+    ruleLookup(context, &StyleRules::fieldRules, element->elementName, &element->fieldRule);
     element->fieldRuleKnown = true;
   }
   return element->fieldRule != nullptr ? element->elementName : nullptr;

@@ -4,12 +4,18 @@
 
 #include <string_view>
 
+#include "style/rule_index.h"
 #include "style/rules.h"
+
+/// The first rule of `name` in the given list of the context's rules, or null.
+inline StyleRule* ruleOf(xmlCbs* context, StyleRule* StyleRules::*list, const char* name) {
+  StyleRule* rule = nullptr;
+  return ruleLookup(context, list, name, &rule) == kStatusOk ? rule : nullptr;
+}
 
 /// Whether `name` has a rule in the given list of the context's rules.
 inline bool hasRule(xmlCbs* context, StyleRule* StyleRules::*list, const char* name) {
-  StyleRule* rule = nullptr;
-  return ruleFind(context, rulesOf(context, list), name, &rule) == kStatusOk;
+  return ruleOf(context, list, name) != nullptr;
 }
 
 /// An element is ignored when ignore-all is on and it is not preserved, or when

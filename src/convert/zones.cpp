@@ -36,7 +36,7 @@ void endNoIndex(xmlCbs* context) {
 CountedBlock zoneNameFor(xmlCbs* context, const char* name) {
   StyleRule* rule = nullptr;
   const char* zoneName = name;
-  if (ruleFind(context, rulesOf(context, &StyleRules::zoneRules), name, &rule) == kStatusOk &&
+  if (ruleLookup(context, &StyleRules::zoneRules, name, &rule) == kStatusOk &&
       rule->mappedName != nullptr) {
     zoneName = rule->mappedName;
   }
@@ -130,8 +130,8 @@ int16_t emitFields(xmlCbs* context, FieldValue* first) {
   for (FieldValue* entry = first; entry != nullptr; entry = entry->next) {
     if (entry->fieldName == nullptr || entry->value.data == nullptr) return kStatusOk;
     StyleRule* rule = nullptr;
-    const bool found = ruleFind(context, rulesOf(context, &StyleRules::fieldRules),
-                                entry->fieldName, &rule) == kStatusOk;
+    const bool found =
+        ruleLookup(context, &StyleRules::fieldRules, entry->fieldName, &rule) == kStatusOk;
     CountedBlock fieldName(context, std::exchange(entry->fieldName, nullptr));
     if (found && rule->mappedName != nullptr && rule->mappedName[0] != '\0') {
       CountedBlock mapped = countedCopy(context, rule->mappedName);

@@ -7,6 +7,7 @@
 #include "filter/entries.h"
 #include "filter/stream_record.h"
 #include "style/loader.h"
+#include "style/rule_index.h"
 
 extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   FilterStream* filterStream = filterStreamOf(stream);
@@ -37,5 +38,9 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   std::memcpy(context->stylePath, path, length + 1);
 
   // A failed load releases stylePath itself, so that no rules are taken for loaded.
-  return styleLoad(context);
+  const int16_t loaded = styleLoad(context);
+  // Without memory for the index the rules are searched list by list: the
+  // same answers, only slower.
+  if (loaded == kStatusOk) (void)ruleIndexBuild(context);
+  return loaded;
 }

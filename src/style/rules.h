@@ -18,6 +18,8 @@ struct StyleRule {
   StyleRule* next;
 };
 
+struct RuleIndex;
+
 /// The rules of one stream; a counted block, every field zero when made.
 struct StyleRules {
   char* version;
@@ -30,6 +32,7 @@ struct StyleRules {
   StyleRule* noindexRules;
   StyleRule* paragraphRules;
   StyleRule* sentenceRules;
+  RuleIndex* index;  // the rules of each name (style/rule_index.h), or null
 };
 
 /// One rule list of StyleRules and the style.xml element that fills it.

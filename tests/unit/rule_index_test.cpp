@@ -1,0 +1,108 @@
+// The per-name rule index answers every question as a walk of the lists
+// does: the entry nearer the head, names compared ignoring ASCII case, end-tag
+// keys, names without a rule; and without memory for it the lists answer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "style/rule_index.h"
+#include "style/rules.h"
+#include "sysenv/os.h"
+
+namespace {
+
+struct Entry {
+  StyleRule* StyleRules::*list;
+  const char* name;
+};
+
+// Added in this order, so the later of two equal names is nearer the head.
+const std::vector<Entry> kEntries = {
+    {&StyleRules::zoneRules, "title"},      {&StyleRules::zoneRules, "TITLE"},
+    {&StyleRules::fieldRules, "title"},     {&StyleRules::ignoreRules, "skip"},
+    {&StyleRules::paragraphRules, "/p"},    {&StyleRules::paragraphRules, "P"},
+    {&StyleRules::sentenceRules, "/Title"}, {&StyleRules::noindexRules, "note"},
+    {&StyleRules::preserveRules, "keep"},   {&StyleRules::suppressRules, "script"},
+};
+const char* const kQueries[] = {"title", "Title", "TITLE", "/title", "/p", "/P", "p",
+                                "skip",  "note",  "keep",  "script", "none", "",
+                                "titl",  "titles"};
+
+class RuleIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(xmlCbsCreate(&context_), kStatusOk);
+    baseline_ = context_->allocCount;
+    rules_ = styleRulesMake(context_);
+    ASSERT_NE(rules_, nullptr);
+    for (const Entry& entry : kEntries) {
+      ASSERT_EQ(ruleAdd(context_, &(rules_->*entry.list), entry.name), kStatusOk);
+    }
+  }
+  void TearDown() override {
+    osFaultHeap(0);
+    EXPECT_EQ(styleRulesFree(context_), kStatusOk);
+    EXPECT_EQ(context_->allocCount, baseline_) << "the index or the rules left blocks behind";
+    xmlCbsFree(context_);
+  }
+
+  // Every query of every list answered by ruleLookup as by ruleFind.
+  void expectSameAnswers() {
+    for (const RuleList& list : kRuleLists) {
+      for (const char* name : kQueries) {
+        StyleRule* walked = nullptr;
+        StyleRule* looked = nullptr;
+        const int16_t walkStatus = ruleFind(context_, rules_->*list.list, name, &walked);
+        EXPECT_EQ(ruleLookup(context_, list.list, name, &looked), walkStatus)
+            << list.element << " " << name;
+        EXPECT_EQ(looked, walked) << list.element << " " << name;
+      }
+    }
+  }
+
+  xmlCbs* context_ = nullptr;
+  StyleRules* rules_ = nullptr;
+  int32_t baseline_ = 0;
+};
+
+TEST_F(RuleIndexTest, AnswersAsTheListsDo) {
+  ASSERT_EQ(ruleIndexBuild(context_), kStatusOk);
+  ASSERT_NE(rules_->index, nullptr);
+  expectSameAnswers();
+  StyleRule* rule = nullptr;
+  ASSERT_EQ(ruleLookup(context_, &StyleRules::zoneRules, "Title", &rule), kStatusOk);
+  EXPECT_STREQ(rule->xmltag, "TITLE");  // the entry nearer the head
+  EXPECT_EQ(ruleLookup(context_, &StyleRules::zoneRules, nullptr, &rule), kStatusBadArg);
+  EXPECT_EQ(rule, nullptr);
+}
+
+TEST_F(RuleIndexTest, WithoutMemoryForTheIndexTheListsAnswer) {
+  osHeapAllocationsReset();
+  osFaultHeap(1);
+  EXPECT_EQ(ruleIndexBuild(context_), kStatusNoMemory);
+  osFaultHeap(0);
+  EXPECT_EQ(rules_->index, nullptr);
+  expectSameAnswers();
+}
+
+TEST_F(RuleIndexTest, AListWithANamelessEntryIsLeftToTheWalk) {
+  StyleRule* head = rules_->zoneRules;
+  char* name = head->xmltag;
+  head->xmltag = nullptr;
+  EXPECT_EQ(ruleIndexBuild(context_), kStatusOk);
+  EXPECT_EQ(rules_->index, nullptr);
+  StyleRule* rule = nullptr;
+  EXPECT_EQ(ruleLookup(context_, &StyleRules::zoneRules, "title", &rule), kStatusBadArg);
+  head->xmltag = name;
+}
+
+TEST_F(RuleIndexTest, ABuildReplacesTheOldIndex) {
+  ASSERT_EQ(ruleIndexBuild(context_), kStatusOk);
+  const int32_t withIndex = context_->allocCount;
+  ASSERT_EQ(ruleIndexBuild(context_), kStatusOk);
+  EXPECT_EQ(context_->allocCount, withIndex);
+  expectSameAnswers();
+}
+
+}  // namespace
