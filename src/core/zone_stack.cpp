@@ -1,17 +1,22 @@
-// zone_stack.cpp - push and pop of the stack of open elements.
+// zone_stack.cpp - push and pop of the stack of open elements. An entry and
+// the copy of its name are one counted block: the name follows the entry.
 #include "core/zone_stack.h"
+
+#include <cstring>
 
 #include "core/memory.h"
 #include "core/token.h"
 
 int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
   if (context == nullptr || top == nullptr) return kStatusBadArg;
-  auto* entry = static_cast<ZoneEntry*>(xmlCbsMalloc(context, sizeof(ZoneEntry)));
+  const size_t nameSize = name != nullptr ? std::strlen(name) + 1 : 0;
+  if (nameSize > SIZE_MAX - sizeof(ZoneEntry)) return kStatusNoMemory;
+  auto* entry = static_cast<ZoneEntry*>(xmlCbsMalloc(context, sizeof(ZoneEntry) + nameSize));
   if (entry == nullptr) return kStatusNoMemory;
   char* copy = nullptr;
-  if (name != nullptr && (copy = xmlCbsStrdup(context, name)) == nullptr) {
-    xmlCbsMemFree(context, entry);
-    return kStatusNoMemory;
+  if (name != nullptr) {
+    copy = reinterpret_cast<char*>(entry + 1);
+    std::memcpy(copy, name, nameSize);
   }
   *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, false, *top};
   *top = entry;
@@ -25,7 +30,6 @@ int16_t zonePop(xmlCbs* context, ZoneEntry** top) {
   *top = entry->next;
   tokenRelease(context, entry->zoneEnd);
   tokenRelease(context, entry->noIndexEnd);
-  xmlCbsMemFree(context, entry->elementName);
   xmlCbsMemFree(context, entry);
   --context->zoneDepth;
   return context->zoneDepth < 0 ? kStatusBadArg : kStatusOk;

@@ -8,9 +8,9 @@
 
 struct StyleRule;
 
-/// One open element. Entries and names are counted blocks of the context.
+/// One open element: a counted block of the context, its name copied behind it.
 struct ZoneEntry {
-  char* elementName;   // counted copy, or null
+  char* elementName;   // copy of the name in the entry's block, or null
   uint64_t textCount;  // text pieces of this element added to a field value
   // The end tokens of the zone and of the NoIndex zone that this element's
   // start tag began, made together with the begins so that no shortage of

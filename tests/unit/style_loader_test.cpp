@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/zone_stack.h"
@@ -384,19 +385,46 @@ TEST_F(StyleLoaderTest, MemoryFailureAtEveryAllocation) {
   }
 }
 
-// A rule whose name copy fails inside a well-formed file fails the load, also
-// when good start tags follow: no rule set that lacks it is kept.
+// The heap allocations each start tag of a load makes, found by an observer
+// that notes the allocation count after every tag: tag i made the ordinals
+// from (its predecessor's count + 1) to its own count.
+struct TagAllocations {
+  std::vector<uint64_t> after;  // allocations made when each tag had been handled
+};
+
+void noteAllocations(void* arg, const char* /*element*/, unsigned long /*line*/,
+                     RuleSkip /*skip*/, int16_t /*result*/) {
+  static_cast<TagAllocations*>(arg)->after.push_back(osHeapAllocations());
+}
+
+// A rule whose blocks cannot all be obtained inside a well-formed file fails
+// the load, also when good start tags follow: no rule set that lacks it is
+// kept. Every allocation of the zone rule's start tag fails in turn.
 TEST_F(StyleLoaderTest, MemoryFailureInARuleIsNotForgottenByLaterTags) {
-  prepare(R"(<r><zone xmltag="z" zonename="Z"/><ignore xmltag="b"/><s/></r>)");
-  // Allocations: rules, path buffer, file buffer; then per start tag the zone
-  // entry and its name, then the rule's entry, its xmltag and its zone name.
-  osFaultHeap(10);
-  EXPECT_EQ(styleLoad(context_), kStatusNoMemory);
-  osFaultHeap(0);
-  EXPECT_EQ(context_->styleRules, nullptr);
-  EXPECT_EQ(context_->stylePath, nullptr);
-  EXPECT_EQ(errors_, "");
-  EXPECT_EQ(logTail(), "") << "the stack is popped without a line";
+  const char* style = R"(<r><zone xmltag="z" zonename="Z"/><ignore xmltag="b"/><s/></r>)";
+  prepare(style);
+  TagAllocations tags;
+  const StyleLoadObserver counter{&tags, noteAllocations};
+  osHeapAllocationsReset();
+  ASSERT_EQ(styleLoad(context_, &counter), kStatusOk);
+  ASSERT_EQ(tags.after.size(), 4u);
+  const uint64_t first = tags.after[0] + 1;  // the zone tag's allocations
+  const uint64_t last = tags.after[1];
+  ASSERT_GE(last, first + 2) << "a stack entry, a rule entry and its names";
+  styleRulesFree(context_);
+  for (uint64_t failing = first; failing <= last; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " of the zone tag's " +
+                 std::to_string(first) + " to " + std::to_string(last));
+    prepare(style);
+    osHeapAllocationsReset();
+    osFaultHeap(failing);
+    EXPECT_EQ(styleLoad(context_), kStatusNoMemory);
+    osFaultHeap(0);
+    EXPECT_EQ(context_->styleRules, nullptr);
+    EXPECT_EQ(context_->stylePath, nullptr);
+    EXPECT_EQ(errors_, "");
+    EXPECT_EQ(logTail(), "") << "the stack is popped without a line";
+  }
 }
 
 // Observer: one report per start tag, with its line, the reason it was passed
@@ -466,7 +494,16 @@ TEST_F(StyleLoaderTest, ObserverSeesTheShortage) {
   prepare("<r>\n<zone xmltag=\"z\"/>\n<s/>\n</r>");
   Observed observed;
   const StyleLoadObserver observer{&observed, observeElement};
-  osFaultHeap(6);  // the stack entry of the zone element
+  // The first allocation of the zone tag: its stack entry.
+  TagAllocations tags;
+  const StyleLoadObserver counter{&tags, noteAllocations};
+  osHeapAllocationsReset();
+  ASSERT_EQ(styleLoad(context_, &counter), kStatusOk);
+  ASSERT_EQ(tags.after.size(), 3u);
+  styleRulesFree(context_);
+  setStylePath(styleDir().string());
+  osHeapAllocationsReset();
+  osFaultHeap(tags.after[0] + 1);
   EXPECT_EQ(styleLoad(context_, &observer), kStatusNoMemory);
   osFaultHeap(0);
   EXPECT_EQ(observed.lines, "1 r unknown 0\n2 zone none -22\n3 s none -22\n");
