@@ -151,13 +151,8 @@ void defaultHandler(void* userData, const char* text, int length) {
     context->status = kStatusBadArg;
     return;
   }
-  CountedBlock copy = countedCopy(context, text, static_cast<size_t>(length));
-  if (!copy) {
-    context->status = kStatusNoMemory;
-    return;
-  }
-  context->status =
-      emitToken(context, TOK_MARKUP, {}, std::move(copy), static_cast<TstrWord>(length), 0);
+  context->status = emitTokenCopy(context, TOK_MARKUP, {}, {text, static_cast<size_t>(length)},
+                                  static_cast<TstrWord>(length), 0);
 }
 
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* /*base*/,

@@ -16,13 +16,12 @@ void startElementHandler(void* userData, const char* name, const char** attribut
 void endElementHandler(void* userData, const char* name);
 
 // Zones, fields and breaks.
-/// A counted copy of the zone name of element `name` (its zone rule's name, or
-/// its own); empty with status -22 recorded when memory runs out.
-CountedBlock zoneNameFor(xmlCbs* context, const char* name);
+/// The zone name of element `name`: its zone rule's name, or its own.
+const char* zoneNameFor(xmlCbs* context, const char* name);
 /// Passes on the begin of a zone named `name` and gives back its end token,
 /// made at the same time so that a zone that began is sure to end: 0, -2 or -22
-/// (nothing passed on).
-[[nodiscard]] int16_t zoneBegin(xmlCbs* context, CountedBlock name, TstrToken** end);
+/// (nothing passed on). Each token holds its copy of the name in its own block.
+[[nodiscard]] int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end);
 [[nodiscard]] int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
 [[nodiscard]] int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
 /// Ends the NoIndex zone that the top element's start tag began (its end token

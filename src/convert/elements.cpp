@@ -7,9 +7,7 @@ namespace {
 // The start tag's tokens after its breaks: zone begin, attributes, markup, meta.
 void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->lastEvent = kEventStartTag;
-  CountedBlock zoneName = zoneNameFor(context, name);
-  if (!zoneName) return;
-  context->status = zoneBegin(context, std::move(zoneName), &context->zoneStack->zoneEnd);
+  context->status = zoneBegin(context, zoneNameFor(context, name), &context->zoneStack->zoneEnd);
   if (context->status != kStatusOk) return;
   logStartTag(context, name, attributes);
   for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {

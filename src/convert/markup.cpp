@@ -28,9 +28,12 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
       length += std::strlen(pair[0]) + std::strlen(pair[1]) + 4;  // ' ' name '="' value '"'
     }
   }
-  CountedBlock text(context, xmlCbsMalloc(context, length + 1));
-  if (!text) return kStatusNoMemory;
-  char* at = text.get();
+  // The tag is written into its token's own block.
+  int16_t status = kStatusOk;
+  char* at = nullptr;
+  TstrToken* token =
+      tokenMakeRoom(context, TOK_MARKUP, length, static_cast<TstrWord>(length), &at, &status);
+  if (token == nullptr) return status;
   if (endTag) {
     at = append(at, "</", 2);
     at = append(at, name, nameLength);
@@ -45,9 +48,9 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
       at = append(at, "\"", 1);
     }
   }
-  at = append(at, ">", 1);
-  *at = '\0';
-  return emitToken(context, TOK_MARKUP, {}, std::move(text), static_cast<TstrWord>(length), 0);
+  append(at, ">", 1);
+  tokenPass(context, token);
+  return kStatusOk;
 }
 
 int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name, const char** result) {

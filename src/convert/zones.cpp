@@ -15,9 +15,7 @@ constexpr size_t kShortKeySize = 256;
 int16_t beginNoIndex(xmlCbs* context) {
   ZoneEntry* entry = context->zoneStack;
   if (entry == nullptr) return kStatusBadArg;
-  CountedBlock name = countedCopy(context, msg::kNoIndexZone);
-  if (!name) return kStatusNoMemory;
-  const int16_t begun = zoneBegin(context, std::move(name), &entry->noIndexEnd);
+  const int16_t begun = zoneBegin(context, msg::kNoIndexZone, &entry->noIndexEnd);
   if (begun == kStatusOk) ++context->noIndexDepth;
   return begun;
 }
@@ -33,26 +31,23 @@ void endNoIndex(xmlCbs* context) {
 
 }  // namespace
 
-CountedBlock zoneNameFor(xmlCbs* context, const char* name) {
+const char* zoneNameFor(xmlCbs* context, const char* name) {
   StyleRule* rule = nullptr;
   const char* zoneName = name;
   if (ruleLookup(context, &StyleRules::zoneRules, name, &rule) == kStatusOk &&
       rule->mappedName != nullptr) {
     zoneName = rule->mappedName;
   }
-  CountedBlock copy = countedCopy(context, zoneName);
-  if (!copy) context->status = kStatusNoMemory;
-  return copy;
+  return zoneName;
 }
 
-int16_t zoneBegin(xmlCbs* context, CountedBlock name, TstrToken** end) {
-  if (context == nullptr || !name || end == nullptr) return kStatusBadArg;
-  CountedBlock endName = countedCopy(context, name.get());
-  if (!endName) return kStatusNoMemory;
+int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end) {
+  if (context == nullptr || name == nullptr || end == nullptr) return kStatusBadArg;
+  const TokenText text{name, std::strlen(name)};
   int16_t status = kStatusOk;
-  TstrToken* endToken = tokenMake(context, TOK_ZONE, std::move(endName), {}, 0, kZoneEnd, &status);
+  TstrToken* endToken = tokenMakeCopy(context, TOK_ZONE, text, {}, 0, kZoneEnd, &status);
   if (endToken == nullptr) return status;
-  TstrToken* begin = tokenMake(context, TOK_ZONE, std::move(name), {}, 0, kZoneBegin, &status);
+  TstrToken* begin = tokenMakeCopy(context, TOK_ZONE, text, {}, 0, kZoneBegin, &status);
   if (begin == nullptr) {
     tokenRelease(context, endToken);
     return status;
@@ -68,11 +63,8 @@ int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value) {
     return kStatusBadArg;
   }
   const size_t valueLength = std::strlen(value);
-  CountedBlock nameCopy = countedCopy(context, name);
-  CountedBlock valueCopy = countedCopy(context, value, valueLength);
-  if (!nameCopy || !valueCopy) return kStatusNoMemory;
-  return emitToken(context, TOK_ZONEATTR, std::move(nameCopy), std::move(valueCopy),
-                   static_cast<TstrWord>(valueLength), 0);
+  return emitTokenCopy(context, TOK_ZONEATTR, {name, std::strlen(name)}, {value, valueLength},
+                       static_cast<TstrWord>(valueLength), 0);
 }
 
 int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {

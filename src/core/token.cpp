@@ -1,6 +1,11 @@
 // token.cpp - the tokens the filter makes. One table says, per kind, in which
 // words of the token its values go and which of them are blocks it owns;
 // making and releasing a token both read it, so they cannot disagree.
+// A token's owned texts are either blocks of their own (tokenMake) or copies
+// in the token's block right behind the record (tokenMakeCopy): then the
+// first of them begins at token + 1, an address that always lies inside the
+// token's own block (every token block is larger than the record), so the
+// release can tell the two apart.
 #include "core/token.h"
 
 #include <array>
@@ -96,14 +101,23 @@ TstrWord handOver(CountedBlock& owner, Word word) {
 
 }  // namespace
 
-TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first, CountedBlock second,
-                     TstrWord third, int16_t flag, int16_t* status) {
-  const TokenLayout* layout = layoutOf(kind);
-  if (context == nullptr || layout == nullptr) {
+namespace {
+
+// Obtains a token with `room` bytes behind the record and fills the words
+// that do not depend on the payload.
+TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout, size_t room,
+                       int16_t* status) {
+  *layout = layoutOf(kind);
+  if (context == nullptr || *layout == nullptr) {
     *status = kStatusBadArg;
     return nullptr;
   }
-  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, sizeof(TstrToken)));
+  if (room > SIZE_MAX - sizeof(TstrToken) - 1) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
+  // At least one byte behind the record, so that token + 1 is the token's own.
+  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, sizeof(TstrToken) + room + 1));
   if (token == nullptr) {
     *status = kStatusNoMemory;
     return nullptr;
@@ -111,22 +125,89 @@ TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first, CountedB
   std::memset(token, 0, sizeof(TstrToken));
   token->kind = kind;
   token->owner = context->hostHandle;
-  put(*token, layout->first, handOver(first, layout->first));
-  const TstrWord secondWord = handOver(second, layout->second);
-  put(*token, layout->second, secondWord);
-  put(*token, layout->secondCopy, secondWord);
-  put(*token, layout->third, third);
-  put(*token, layout->thirdCopy, third);
-  switch (layout->flag) {
+  *status = kStatusOk;
+  return token;
+}
+
+void placeValues(TstrToken& token, const TokenLayout& layout, TstrWord first, TstrWord second,
+                 TstrWord third, int16_t flag) {
+  put(token, layout.first, first);
+  put(token, layout.second, second);
+  put(token, layout.secondCopy, second);
+  put(token, layout.third, third);
+  put(token, layout.thirdCopy, third);
+  switch (layout.flag) {
     case FlagUse::kNone: break;
     case FlagUse::kNoOverride:
-      if (flag == 0) token->flags = kFieldFlagNoOverride;
+      if (flag == 0) token.flags = kFieldFlagNoOverride;
       break;
     case FlagUse::kZoneEdge:
-      token->dataB = static_cast<TstrWord>(static_cast<uint16_t>(flag));
+      token.dataB = static_cast<TstrWord>(static_cast<uint16_t>(flag));
       break;
   }
-  *status = kStatusOk;
+}
+
+// Bytes a text takes in the token's block: its length and a NUL, 0 for none.
+size_t roomFor(Word word, TokenText text) {
+  return word != Word::kNone && text.bytes != nullptr ? text.length + 1 : 0;
+}
+
+// Copies a text with its NUL to `at`: the word's value (0 for none).
+TstrWord copyText(char*& at, size_t room, TokenText text) {
+  if (room == 0) return 0;
+  char* copy = at;
+  if (text.length > 0) std::memcpy(copy, text.bytes, text.length);
+  copy[text.length] = '\0';
+  at += room;
+  return reinterpret_cast<TstrWord>(copy);
+}
+
+}  // namespace
+
+TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first, CountedBlock second,
+                     TstrWord third, int16_t flag, int16_t* status) {
+  const TokenLayout* layout = nullptr;
+  TstrToken* token = tokenObtain(context, kind, &layout, 0, status);
+  if (token == nullptr) return nullptr;
+  placeValues(*token, *layout, handOver(first, layout->first), handOver(second, layout->second),
+              third, flag);
+  return token;
+}
+
+TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText second,
+                         TstrWord third, int16_t flag, int16_t* status) {
+  const TokenLayout* layout = layoutOf(kind);
+  const size_t firstRoom = layout != nullptr ? roomFor(layout->first, first) : 0;
+  const size_t secondRoom = layout != nullptr ? roomFor(layout->second, second) : 0;
+  if (firstRoom > SIZE_MAX / 2 || secondRoom > SIZE_MAX / 2) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
+  TstrToken* token = tokenObtain(context, kind, &layout, firstRoom + secondRoom, status);
+  if (token == nullptr) return nullptr;
+  char* at = reinterpret_cast<char*>(token + 1);
+  const TstrWord firstWord = copyText(at, firstRoom, first);
+  const TstrWord secondWord = copyText(at, secondRoom, second);
+  placeValues(*token, *layout, firstWord, secondWord, third, flag);
+  return token;
+}
+
+TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, TstrWord third,
+                         char** room, int16_t* status) {
+  const TokenLayout* layout = layoutOf(kind);
+  if (layout != nullptr && (layout->first != Word::kNone || layout->second == Word::kNone)) {
+    *status = kStatusBadArg;  // the room is for a kind whose only text is its second
+    return nullptr;
+  }
+  if (secondLength == SIZE_MAX) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
+  TstrToken* token = tokenObtain(context, kind, &layout, secondLength + 1, status);
+  if (token == nullptr) return nullptr;
+  *room = reinterpret_cast<char*>(token + 1);
+  (*room)[secondLength] = '\0';
+  placeValues(*token, *layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
   return token;
 }
 
@@ -147,12 +228,26 @@ int16_t emitToken(xmlCbs* context, int16_t kind, CountedBlock first, CountedBloc
 
 int16_t emitToken(xmlCbs* context, int16_t kind) { return emitToken(context, kind, {}, {}, 0, 0); }
 
+int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText second,
+                      TstrWord third, int16_t flag) {
+  int16_t status = kStatusOk;
+  TstrToken* token = tokenMakeCopy(context, kind, first, second, third, flag, &status);
+  if (token != nullptr) tokenPass(context, token);
+  return status;
+}
+
 int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
   if (token == nullptr) return kStatusOk;
   const TokenLayout* layout = layoutOf(token->kind);
   if (layout == nullptr) return kStatusBadArg;
-  releaseBlock(context, wordOf(*token, layout->first));
-  releaseBlock(context, wordOf(*token, layout->second));
+  const TstrWord first = wordOf(*token, layout->first);
+  const TstrWord second = wordOf(*token, layout->second);
+  // Texts copied into the token's block go with it.
+  const bool copied = (first != 0 ? first : second) == reinterpret_cast<TstrWord>(token + 1);
+  if (!copied) {
+    releaseBlock(context, first);
+    releaseBlock(context, second);
+  }
   releaseBlock(context, reinterpret_cast<TstrWord>(token));
   return kStatusOk;
 }

@@ -2,6 +2,7 @@
 #ifndef CORE_TOKEN_H
 #define CORE_TOKEN_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/memory.h"
@@ -15,6 +16,25 @@
 [[nodiscard]] TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first,
                                    CountedBlock second, TstrWord third, int16_t flag,
                                    int16_t* status);
+/// A text copied into a token's own block; null bytes: none (the word stays 0).
+struct TokenText {
+  const char* bytes;
+  size_t length;
+};
+/// Makes one token of `kind` whose payload texts are copied, each with a NUL,
+/// into the token's own block, so that the token and its texts are one
+/// counted block: `first` and `second` go where tokenMake puts its owners.
+/// Null with `status` -2 or -22, as tokenMake.
+[[nodiscard]] TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first,
+                                       TokenText second, TstrWord third, int16_t flag,
+                                       int16_t* status);
+/// As tokenMakeCopy with no first text and room for `secondLength` bytes and
+/// a NUL as the second, which the caller fills through `*room` before passing it on.
+[[nodiscard]] TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength,
+                                       TstrWord third, char** room, int16_t* status);
+/// tokenMakeCopy, then passed on: 0, -2 or -22.
+[[nodiscard]] int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first,
+                                    TokenText second, TstrWord third, int16_t flag);
 /// Passes a made token to the stream behind; it belongs to the host from now on.
 void tokenPass(xmlCbs* context, TstrToken* token);
 /// Makes one token of `kind` (see tokenMake) and passes it on: 0, -2 or -22.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,69 @@ TEST_F(ContextTest, EmitTokenPlacesItsValuesByKindAndReleaseFreesWhatItPlaced) {
   osFaultHeap(1);
   EXPECT_EQ(emitToken(context.get(), TOK_PARA), kStatusNoMemory);
   EXPECT_EQ(emitToken(nullptr, TOK_PARA), kStatusBadArg);
+}
+
+// Texts copied into a token's block: the token and its texts are one counted
+// block, placed by kind as owned blocks are, and released as one.
+TEST_F(ContextTest, CopiedTextsLiveInTheTokensOwnBlock) {
+  ContextPtr context = makeContext();
+  const int32_t start = context->allocCount;
+  struct CopyCase {
+    int16_t kind;
+    const char* first;
+    const char* second;
+    const char* firstWord;   // what dataA holds afterwards, or null
+    const char* secondWord;  // what text or dataD holds afterwards, or null
+  };
+  const CopyCase cases[] = {
+      {TOK_ZONE, "zone", nullptr, "zone", nullptr},
+      {TOK_ZONEATTR, "name", "value", "name", "value"},
+      {TOK_ZONEATTR, "", "", "", ""},
+      {TOK_MARKUP, "ignored", "<a>", nullptr, "<a>"},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string first = c.first != nullptr ? c.first : "";
+    const std::string second = c.second != nullptr ? c.second : "";
+    int16_t status = kStatusBadArg;
+    TstrToken* token = tokenMakeCopy(context.get(), c.kind,
+                                     {c.first, first.size()}, {c.second, second.size()},
+                                     second.size(), 0, &status);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(status, kStatusOk);
+    EXPECT_EQ(context->allocCount, start + 1);
+    const auto* dataA = reinterpret_cast<const char*>(token->dataA);
+    const char* secondText = c.kind == TOK_MARKUP ? token->text
+                                                  : reinterpret_cast<const char*>(token->dataD);
+    if (c.firstWord != nullptr) {
+      EXPECT_STREQ(dataA, c.firstWord);
+      EXPECT_NE(dataA, c.first) << "a copy";
+    } else {
+      EXPECT_EQ(dataA, nullptr);
+    }
+    if (c.secondWord != nullptr) {
+      EXPECT_STREQ(secondText, c.secondWord);
+    } else {
+      EXPECT_EQ(secondText, nullptr);
+    }
+    EXPECT_EQ(tokenRelease(context.get(), token), kStatusOk);
+    EXPECT_EQ(context->allocCount, start);
+  }
+  char* room = nullptr;
+  int16_t status = kStatusOk;
+  TstrToken* tag = tokenMakeRoom(context.get(), TOK_MARKUP, 3, 3, &room, &status);
+  ASSERT_NE(tag, nullptr);
+  std::memcpy(room, "<b>", 3);
+  EXPECT_STREQ(tag->text, "<b>");
+  EXPECT_EQ(tag->textLen, 3u);
+  EXPECT_EQ(tokenRelease(context.get(), tag), kStatusOk);
+  EXPECT_EQ(tokenMakeRoom(context.get(), TOK_ZONEATTR, 3, 3, &room, &status), nullptr);
+  EXPECT_EQ(status, kStatusBadArg) << "an attribute has two texts";
+  EXPECT_EQ(tokenMakeCopy(context.get(), TOK_LINE, {"a", 1}, {}, 0, 0, &status), nullptr);
+  EXPECT_EQ(status, kStatusBadArg);
+  osFaultHeap(1);
+  EXPECT_EQ(emitTokenCopy(context.get(), TOK_ZONE, {"z", 1}, {}, 0, 0), kStatusNoMemory);
+  EXPECT_EQ(context->allocCount, start);
 }
 
 // A host stream object whose filter stream keeps made tokens.

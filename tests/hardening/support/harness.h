@@ -76,7 +76,9 @@ inline std::string zoneProblems(const std::vector<tstrhost::RecordedToken>& toke
   return {};
 }
 
-/// Counted blocks that a made token holds: the token and each payload pointer.
+/// Counted blocks that a made token holds: tags, zone names and attributes
+/// carry their texts in the token's own block; text and field tokens own a
+/// block for each payload pointer besides.
 inline std::size_t blocksOf(const tstrhost::RecordedToken& token) {
   switch (token.kind) {
     case TSTR_TOK_TEXT:
@@ -84,12 +86,11 @@ inline std::size_t blocksOf(const tstrhost::RecordedToken& token) {
     case TSTR_TOK_PARA:
     case TSTR_TOK_SENT:
     case TSTR_TOK_MARKUP:
-      return 1 + (token.textNull ? 0 : 1);
-    case TSTR_TOK_FIELD:
-    case TSTR_TOK_ZONEATTR:
-      return 1 + (token.nameNull ? 0 : 1) + (token.valueNull ? 0 : 1);
     case TSTR_TOK_ZONE:
-      return 1 + (token.nameNull ? 0 : 1);
+    case TSTR_TOK_ZONEATTR:
+      return 1;
+    case TSTR_TOK_FIELD:
+      return 1 + (token.nameNull ? 0 : 1) + (token.valueNull ? 0 : 1);
     default:
       return 0;
   }
