@@ -74,8 +74,9 @@ void convertTextRun(xmlCbs* context, char* copy, size_t length) {
       return;
     }
   }
-  TstrToken* token = tokenMake(context, TOK_TEXT, {}, std::move(text),
-                               static_cast<TstrWord>(textLength), 0, &context->status);
+  // The token holds an exact copy in its own block; the run's buffer goes back.
+  TstrToken* token = tokenMakeCopy(context, TOK_TEXT, {}, {text.get(), textLength},
+                                   static_cast<TstrWord>(textLength), 0, &context->status);
   if (token == nullptr) return;
   // Logged before the token is passed on: the host may release it at once.
   const char* written = original ? original.get() : token->text;
@@ -164,20 +165,15 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
   // The system identifier stands in for the entity's content; it is never opened.
   const char* identifier = systemId != nullptr ? systemId : "";
   const size_t length = std::strlen(identifier);
-  CountedBlock text = countedCopy(context, identifier, length);
-  if (!text) {
-    context->status = kStatusNoMemory;
-    return 1;
-  }
   if (const char* fieldName = fieldNameForText(context); fieldName != nullptr && length != 0) {
-    const int16_t gathered = gatherPiece(context, fieldName, {text.get(), length});
+    const int16_t gathered = gatherPiece(context, fieldName, {identifier, length});
     if (gathered != kStatusOk) {
       context->status = gathered;
       return 1;
     }
   }
-  context->status =
-      emitToken(context, TOK_TEXT, {}, std::move(text), static_cast<TstrWord>(length), 0);
+  context->status = emitTokenCopy(context, TOK_TEXT, {}, {identifier, length},
+                                  static_cast<TstrWord>(length), 0);
   if (context->status == kStatusOk && entityContext != nullptr) {
     logText(context, entityContext, static_cast<int32_t>(std::strlen(entityContext)));
   }

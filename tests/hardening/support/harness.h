@@ -76,13 +76,12 @@ inline std::string zoneProblems(const std::vector<tstrhost::RecordedToken>& toke
   return {};
 }
 
-/// Counted blocks that a made token holds: tags, zone names and attributes
-/// carry their texts in the token's own block; text and field tokens own a
-/// block for each payload pointer besides.
+/// Counted blocks that a made token holds: texts, tags, zone names and
+/// attributes are in the token's own block; a field token owns a block for
+/// each payload pointer besides.
 inline std::size_t blocksOf(const tstrhost::RecordedToken& token) {
   switch (token.kind) {
     case TSTR_TOK_TEXT:
-      return 1 + (token.dataB != 0 ? 1 : 0);
     case TSTR_TOK_PARA:
     case TSTR_TOK_SENT:
     case TSTR_TOK_MARKUP:
