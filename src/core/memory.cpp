@@ -17,6 +17,7 @@
 #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
+#include <cassert>
 #include <cstring>
 
 #include "core/memory.h"
@@ -79,9 +80,8 @@ void* cacheTake(BlockCache& cache, size_t c) {
   return block;
 }
 
-// Keeps a released block; false when its class is full or it is too small or large.
-bool cacheGive(BlockCache& cache, void* block) {
-  const size_t c = classOf(osMallocSize(block));
+// Keeps a released block in class `c`; false when the class is full or there is none.
+bool cachePut(BlockCache& cache, void* block, size_t c) {
   if (c == kNoClass || cache.count[c] >= kBlockCacheDepth) return false;
   std::memcpy(block, &cache.free[c], sizeof(void*));
   cache.free[c] = block;
@@ -99,16 +99,18 @@ namespace {
 [[gnu::noinline]] void* mallocSlow(xmlCbs* context, size_t size) {
   if (context == nullptr || size == 0 || context->allocCount < 0) return nullptr;
   BlockCache& cache = context->blockCache;
-  if (cache.active) {
-    const size_t c = classFor(size);
-    if (c != kNoClass) {
+  const size_t c = classFor(size);
+  if (c != kNoClass) {
+    if (cache.active) {
       if (cache.free[c] != nullptr && osHeapReuseFails()) return nullptr;
       if (void* block = cacheTake(cache, c)) {
         ++context->allocCount;
         return block;
       }
-      size = kClassSizes[c];  // so that the block can serve its whole class later
     }
+    // Every small block can serve its whole class, also one obtained before
+    // the cache started: xmlCbsMemFreeSized relies on it.
+    size = kClassSizes[c];
   }
   void* block = osMalloc(size);
   if (block != nullptr) ++context->allocCount;
@@ -139,7 +141,20 @@ void* xmlCbsRealloc(xmlCbs* context, void* block, size_t size) {
 void xmlCbsMemFree(xmlCbs* context, void* block) {
   if (context == nullptr || block == nullptr) return;
   --context->allocCount;
-  if (context->blockCache.active && cacheGive(context->blockCache, block)) return;
+  if (context->blockCache.active &&
+      cachePut(context->blockCache, block, classOf(osMallocSize(block)))) {
+    return;
+  }
+  osFree(block);
+}
+
+void xmlCbsMemFreeSized(xmlCbs* context, void* block, size_t size) {
+  if (context == nullptr || block == nullptr) return;
+  --context->allocCount;
+  const size_t c = classFor(size);
+  assert((c == kNoClass || osMallocSize(block) >= kClassSizes[c]) &&
+         "the block was obtained with this size");
+  if (context->blockCache.active && cachePut(context->blockCache, block, c)) return;
   osFree(block);
 }
 

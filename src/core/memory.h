@@ -16,6 +16,9 @@ struct xmlCbs;
 [[nodiscard]] void* xmlCbsRealloc(xmlCbs* context, void* block, size_t size);
 /// Releases the block and lowers the count; nothing when either is null.
 void xmlCbsMemFree(xmlCbs* context, void* block);
+/// xmlCbsMemFree of a block obtained from xmlCbsMalloc with `size` bytes:
+/// the size tells its cache class, so the heap is not asked for it.
+void xmlCbsMemFreeSized(xmlCbs* context, void* block, size_t size);
 /// Starts reusing released small blocks (the first document parser was set
 /// up); they are reused until the stream is freed.
 void xmlCbsCacheStart(xmlCbs* context);

@@ -50,11 +50,24 @@ constexpr std::array<TokenLayout, 7> kTokenLayouts{{
      FlagUse::kNone},
 }};
 
-const TokenLayout* layoutOf(int16_t kind) {
-  for (const TokenLayout& layout : kTokenLayouts) {
-    if (layout.kind == kind) return &layout;
+// The layout of every kind from TOK_TEXT to TOK_ZONEATTR by its distance
+// from TOK_TEXT, or kNoLayout: the kinds are made and released by the million.
+constexpr int16_t kFirstKind = TOK_TEXT;
+constexpr int16_t kLastKind = TOK_ZONEATTR;
+constexpr uint8_t kNoLayout = 0xFF;
+constexpr auto kLayoutIndex = [] {
+  std::array<uint8_t, kLastKind - kFirstKind + 1> index{};
+  for (uint8_t& entry : index) entry = kNoLayout;
+  for (size_t at = 0; at < kTokenLayouts.size(); ++at) {
+    index[static_cast<size_t>(kTokenLayouts[at].kind - kFirstKind)] = static_cast<uint8_t>(at);
   }
-  return nullptr;
+  return index;
+}();
+
+const TokenLayout* layoutOf(int16_t kind) {
+  if (kind < kFirstKind || kind > kLastKind) return nullptr;
+  const uint8_t at = kLayoutIndex[static_cast<size_t>(kind - kFirstKind)];
+  return at == kNoLayout ? nullptr : &kTokenLayouts[at];
 }
 
 void put(TstrToken& token, Word word, TstrWord value) {
@@ -76,8 +89,8 @@ TstrWord wordOf(const TstrToken& token, Word word) {
     case Word::kDataB: return token.dataB;
     case Word::kDataC: return token.dataC;
     case Word::kDataD: return token.dataD;
-    case Word::kNone:
-    case Word::kTextLen: break;
+    case Word::kTextLen: return token.textLen;
+    case Word::kNone: break;
   }
   return 0;
 }
@@ -248,6 +261,21 @@ int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
     releaseBlock(context, first);
     releaseBlock(context, second);
   }
-  releaseBlock(context, reinterpret_cast<TstrWord>(token));
+  if (context == nullptr) {
+    osFree(token);
+    return kStatusOk;
+  }
+  // The size the token was obtained with tells its cache class without asking the heap.
+  size_t room = 0;
+  if (copied) {
+    if (first != 0) room += std::strlen(reinterpret_cast<const char*>(first)) + 1;
+    if (second != 0) {
+      room += (layout->third != Word::kNone
+                   ? static_cast<size_t>(wordOf(*token, layout->third))
+                   : std::strlen(reinterpret_cast<const char*>(second))) +
+              1;
+    }
+  }
+  xmlCbsMemFreeSized(context, token, sizeof(TstrToken) + room + 1);
   return kStatusOk;
 }

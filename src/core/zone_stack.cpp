@@ -30,7 +30,8 @@ int16_t zonePop(xmlCbs* context, ZoneEntry** top) {
   *top = entry->next;
   tokenRelease(context, entry->zoneEnd);
   tokenRelease(context, entry->noIndexEnd);
-  xmlCbsMemFree(context, entry);
+  const size_t nameSize = entry->elementName != nullptr ? std::strlen(entry->elementName) + 1 : 0;
+  xmlCbsMemFreeSized(context, entry, sizeof(ZoneEntry) + nameSize);
   --context->zoneDepth;
   return context->zoneDepth < 0 ? kStatusBadArg : kStatusOk;
 }
