@@ -9,6 +9,7 @@
 #include "core/token.h"
 
 #include <array>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -70,7 +71,7 @@ const TokenLayout* layoutOf(int16_t kind) {
   return at == kNoLayout ? nullptr : &kTokenLayouts[at];
 }
 
-void put(TstrToken& token, Word word, TstrWord value) {
+inline void put(TstrToken& token, Word word, TstrWord value) {
   switch (word) {
     case Word::kNone: break;
     case Word::kText: token.text = reinterpret_cast<char*>(value); break;
@@ -82,7 +83,7 @@ void put(TstrToken& token, Word word, TstrWord value) {
   }
 }
 
-TstrWord wordOf(const TstrToken& token, Word word) {
+inline TstrWord wordOf(const TstrToken& token, Word word) {
   switch (word) {
     case Word::kText: return reinterpret_cast<TstrWord>(token.text);
     case Word::kDataA: return token.dataA;
@@ -142,7 +143,7 @@ TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout
   return token;
 }
 
-void placeValues(TstrToken& token, const TokenLayout& layout, TstrWord first, TstrWord second,
+[[gnu::always_inline]] inline void placeValues(TstrToken& token, const TokenLayout& layout, TstrWord first, TstrWord second,
                  TstrWord third, int16_t flag) {
   put(token, layout.first, first);
   put(token, layout.second, second);
@@ -187,22 +188,89 @@ TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first, CountedB
   return token;
 }
 
-TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText second,
-                         TstrWord third, int16_t flag, int16_t* status) {
-  const TokenLayout* layout = layoutOf(kind);
-  const size_t firstRoom = layout != nullptr ? roomFor(layout->first, first) : 0;
-  const size_t secondRoom = layout != nullptr ? roomFor(layout->second, second) : 0;
+namespace {
+
+// The makers and the release for the layout at `L` of kTokenLayouts: with the
+// layout a constant, the placing by kind costs no table walk and no switch.
+template <size_t L>
+TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWord third,
+                     int16_t flag, int16_t* status) {
+  constexpr TokenLayout layout = kTokenLayouts[L];
+  const size_t firstRoom = roomFor(layout.first, first);
+  const size_t secondRoom = roomFor(layout.second, second);
   if (firstRoom > SIZE_MAX / 2 || secondRoom > SIZE_MAX / 2) {
     *status = kStatusNoMemory;
     return nullptr;
   }
-  TstrToken* token = tokenObtain(context, kind, &layout, firstRoom + secondRoom, status);
+  const TokenLayout* found = nullptr;
+  TstrToken* token = tokenObtain(context, layout.kind, &found, firstRoom + secondRoom, status);
   if (token == nullptr) return nullptr;
   char* at = reinterpret_cast<char*>(token + 1);
   const TstrWord firstWord = copyText(at, firstRoom, first);
   const TstrWord secondWord = copyText(at, secondRoom, second);
-  placeValues(*token, *layout, firstWord, secondWord, third, flag);
+  placeValues(*token, layout, firstWord, secondWord, third, flag);
   return token;
+}
+
+template <size_t L>
+int16_t releaser(xmlCbs* context, TstrToken* token) {
+  constexpr TokenLayout layout = kTokenLayouts[L];
+  const TstrWord first = wordOf(*token, layout.first);
+  const TstrWord second = wordOf(*token, layout.second);
+  // Texts copied into the token's block go with it.
+  const bool copied = (first != 0 ? first : second) == reinterpret_cast<TstrWord>(token + 1);
+  if (!copied) {
+    releaseBlock(context, first);
+    releaseBlock(context, second);
+  }
+  if (context == nullptr) {
+    osFree(token);
+    return kStatusOk;
+  }
+  // The size the token was obtained with tells its cache class without asking the heap.
+  size_t room = 0;
+  if (copied) {
+    if (first != 0) room += std::strlen(reinterpret_cast<const char*>(first)) + 1;
+    if (second != 0) {
+      room += (layout.third != Word::kNone ? static_cast<size_t>(wordOf(*token, layout.third))
+                                           : std::strlen(reinterpret_cast<const char*>(second))) +
+              1;
+    }
+  }
+  xmlCbsMemFreeSized(context, token, sizeof(TstrToken) + room + 1);
+  return kStatusOk;
+}
+
+using CopyMaker = TstrToken* (*)(xmlCbs*, TokenText, TokenText, TstrWord, int16_t, int16_t*);
+using Releaser = int16_t (*)(xmlCbs*, TstrToken*);
+
+template <size_t... L>
+constexpr std::array<CopyMaker, sizeof...(L)> copyMakers(std::index_sequence<L...>) {
+  return {&copyMaker<L>...};
+}
+template <size_t... L>
+constexpr std::array<Releaser, sizeof...(L)> releasers(std::index_sequence<L...>) {
+  return {&releaser<L>...};
+}
+constexpr auto kCopyMakers = copyMakers(std::make_index_sequence<kTokenLayouts.size()>());
+constexpr auto kReleasers = releasers(std::make_index_sequence<kTokenLayouts.size()>());
+
+// Position of the kind's layout in kTokenLayouts, or kNoLayout.
+uint8_t layoutIndexOf(int16_t kind) {
+  if (kind < kFirstKind || kind > kLastKind) return kNoLayout;
+  return kLayoutIndex[static_cast<size_t>(kind - kFirstKind)];
+}
+
+}  // namespace
+
+TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText second,
+                         TstrWord third, int16_t flag, int16_t* status) {
+  const uint8_t at = layoutIndexOf(kind);
+  if (at == kNoLayout || context == nullptr) {
+    *status = kStatusBadArg;
+    return nullptr;
+  }
+  return kCopyMakers[at](context, first, second, third, flag, status);
 }
 
 TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, TstrWord third,
@@ -251,31 +319,7 @@ int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText 
 
 int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
   if (token == nullptr) return kStatusOk;
-  const TokenLayout* layout = layoutOf(token->kind);
-  if (layout == nullptr) return kStatusBadArg;
-  const TstrWord first = wordOf(*token, layout->first);
-  const TstrWord second = wordOf(*token, layout->second);
-  // Texts copied into the token's block go with it.
-  const bool copied = (first != 0 ? first : second) == reinterpret_cast<TstrWord>(token + 1);
-  if (!copied) {
-    releaseBlock(context, first);
-    releaseBlock(context, second);
-  }
-  if (context == nullptr) {
-    osFree(token);
-    return kStatusOk;
-  }
-  // The size the token was obtained with tells its cache class without asking the heap.
-  size_t room = 0;
-  if (copied) {
-    if (first != 0) room += std::strlen(reinterpret_cast<const char*>(first)) + 1;
-    if (second != 0) {
-      room += (layout->third != Word::kNone
-                   ? static_cast<size_t>(wordOf(*token, layout->third))
-                   : std::strlen(reinterpret_cast<const char*>(second))) +
-              1;
-    }
-  }
-  xmlCbsMemFreeSized(context, token, sizeof(TstrToken) + room + 1);
-  return kStatusOk;
+  const uint8_t at = layoutIndexOf(token->kind);
+  if (at == kNoLayout) return kStatusBadArg;
+  return kReleasers[at](context, token);
 }
