@@ -41,6 +41,9 @@ std::unique_ptr<Contender> makeExpatDefaultSalted();
 /// CDATA sections, external entities, the rest by the default handler): what
 /// expat itself does to report a document the way the filter needs it.
 std::unique_ptr<Contender> makeExpatHandlers();
+/// The yardstick: a model of the cheapest filter making the filter's tokens
+/// from the same expat callbacks, with the rules of `styleDir`/style.xml.
+std::unique_ptr<Contender> makeFloorModel(const std::string& styleDir);
 /// libxml2's SAX2 push parser with empty callbacks.
 std::unique_ptr<Contender> makeLibxml2();
 /// The filter module at `modulePath`, loaded through the host library, one

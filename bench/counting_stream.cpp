@@ -76,10 +76,21 @@ int CountingStream::opsPutToken(TstrWord self, TstrToken* token) {
   auto* stream = reinterpret_cast<CountingStream*>(self);
   if (token == nullptr || token->owner != self) return 0;  // the end token passed on
   ++stream->made_;
+  if (stream->holding_) {
+    stream->held_.push_back(token);
+    return 0;
+  }
   if (stream->module_.entries().tstrTokenFree(stream->words_, token) != TSTR_STATUS_OK) {
     ++stream->releaseFailures_;
   }
   return 0;
+}
+
+void CountingStream::releaseHeld() {
+  for (TstrToken* token : held_) {
+    if (module_.entries().tstrTokenFree(words_, token) != TSTR_STATUS_OK) ++releaseFailures_;
+  }
+  held_.clear();
 }
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "tstr_host.h"
 
@@ -31,6 +32,13 @@ class CountingStream {
   /// One TstrService over the file at `path` named by one TOK_FILE, then TOK_EOF.
   int16_t serviceFile(const char* path);
 
+  /// While holding, made tokens are kept instead of handed back at once.
+  void setHolding(bool holding) { holding_ = holding; }
+  /// The tokens kept while holding.
+  const std::vector<TstrToken*>& held() const { return held_; }
+  /// Hands every kept token back through TstrTokenFree.
+  void releaseHeld();
+
   /// Tokens the filter made so far.
   uint64_t madeTokens() const { return made_; }
   /// TstrTokenFree calls that did not return 0.
@@ -52,6 +60,8 @@ class CountingStream {
   int16_t newStatus_ = 0;
   uint64_t made_ = 0;
   uint64_t releaseFailures_ = 0;
+  bool holding_ = false;
+  std::vector<TstrToken*> held_;
 };
 
 }  // namespace bench

@@ -7,8 +7,11 @@
 //             [--cldr DIR] [--xmlconf DIR]
 //   FLT_BENCH_SKIP_GIGABYTE=1 skips the gigabyte file; FLT_BENCH_GIGABYTE_MIB=N
 //   sets its size.
+#include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +19,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child.h"
+#include "counting_stream.h"
 #include "contenders.h"
 #include "inputs.h"
 #include "measure.h"
@@ -106,6 +111,7 @@ struct Field {
   std::unique_ptr<Contender> expatSalted;
   std::unique_ptr<Contender> expatHandlers;
   std::unique_ptr<Contender> libxml2;
+  std::unique_ptr<Contender> floor;
 
   std::vector<Contender*> all() const {
     return {filter.get(), expatDefault.get(), expatBare.get(), expatHandlers.get(), libxml2.get()};
@@ -392,6 +398,191 @@ void printTargets() {
   }
 }
 
+// The goals of the speed work: per family, one interleaved run of bare expat,
+// the floor model, the filter and libxml2, with every ratio to bare expat and
+// the filter's to the floor model.
+struct GoalFamily {
+  std::string label;
+  Workload workload;
+  double goal;  // filter time over bare expat
+};
+
+Workload firstDocuments(const Workload& all, size_t count) {
+  Workload part;
+  for (size_t i = 0; i < all.documents.size() && i < count; ++i) part.add(all.documents[i]);
+  part.seal();
+  return part;
+}
+
+size_t countOf(const Workload& workload, std::string_view what) {
+  size_t count = 0;
+  for (std::string_view doc : workload.documents) {
+    for (size_t at = doc.find(what); at != std::string_view::npos; at = doc.find(what, at + 1)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+void goalsRun(const Options& options, const Field& field) {
+  const uint64_t mib = uint64_t{1} << 20;
+  std::vector<GoalFamily> families;
+  const Workload cldr = loadXmlFiles("cldr-core", options.cldr);
+  const size_t cldrFiles = options.quick ? 50 : 200;
+  if (!cldr.documents.empty()) {
+    families.push_back({"cldr-core, first " + std::to_string(cldrFiles) + " files",
+                        firstDocuments(cldr, cldrFiles), 1.25});
+  }
+  families.push_back({"articles", generate(Family::kArticles, options.quick ? 2 * mib : 8 * mib), 1.15});
+  const uint64_t small = options.quick ? 5000 : 20000;
+  families.push_back({"small documents", generate(Family::kSmallDocuments, small), 1.10});
+  families.push_back({"markup-heavy", generate(Family::kMarkup, options.quick ? 2 * mib : 8 * mib), 1.35});
+  families.push_back({"field elements", generate(Family::kFieldOccurrences, options.quick ? mib : 4 * mib), 1.5});
+  const std::vector<Contender*> contenders = {field.expatBare.get(), field.floor.get(),
+                                              field.filter.get(), field.libxml2.get()};
+  std::printf("%-36s %-20s %9s %9s %9s %10s %8s\n", "family", "parser", "min ms", "median ms",
+              "max ms", "tokens", "x bare");
+  for (GoalFamily& family : families) {
+    char label[96];
+    std::snprintf(label, sizeof label, "%s (%.1f MB, %zu docs)", family.label.c_str(),
+                  static_cast<double>(family.workload.bytes) / 1e6, family.workload.documents.size());
+    if (family.label == "field elements") {
+      std::snprintf(label, sizeof label, "field elements (%zu, %.1f MB)",
+                    countOf(family.workload, "<kw>"), static_cast<double>(family.workload.bytes) / 1e6);
+    }
+    const auto results = measureSideBySide(contenders, family.workload, options.reps);
+    const double bare = results[0].seconds.min;
+    bool first = true;
+    for (const Measurement& m : results) {
+      char tokens[24] = "-";
+      if (m.count.tokens > 0) std::snprintf(tokens, sizeof tokens, "%llu", static_cast<unsigned long long>(m.count.tokens));
+      std::printf("%-36s %-20s %9.1f %9.1f %9.1f %10s %8.2f\n", first ? label : "", m.contender,
+                  m.seconds.min * 1e3, m.seconds.median * 1e3, m.seconds.max * 1e3, tokens,
+                  bare > 0 ? m.seconds.min / bare : 0);
+      first = false;
+    }
+    const double filterRatio = bare > 0 ? results[2].seconds.min / bare : 0;
+    const double floorRatio = bare > 0 ? results[1].seconds.min / bare : 0;
+    std::printf("%-36s filter / floor model %.2f (median rounds %.2f)\n", "",
+                results[1].seconds.min > 0 ? results[2].seconds.min / results[1].seconds.min : 0,
+                results[1].seconds.median > 0 ? results[2].seconds.median / results[1].seconds.median : 0);
+    char what[96];
+    std::snprintf(what, sizeof what, "%s: filter <= %.2f x bare expat", family.label.c_str(), family.goal);
+    char measured[64];
+    std::snprintf(measured, sizeof measured, "%.2f x (floor model %.2f x)", filterRatio, floorRatio);
+    addTarget(what, measured, filterRatio <= family.goal);
+  }
+}
+
+// N streams on N threads, each converting its own copy of the same work: the
+// time of N streams over the time of one. Bare expat on the same threads
+// shows what the machine itself allows.
+void threadScaling(const Options& options) {
+  cpu_set_t set;
+  const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  std::printf("cores: %ld online, %d usable by this process; wall time of N threads each "
+              "converting 4 x articles %s\n",
+              sysconf(_SC_NPROCESSORS_ONLN), usable, options.quick ? "512 KiB" : "2 MiB");
+  const Workload work = generate(Family::kArticles, options.quick ? uint64_t{1} << 19 : uint64_t{2} << 20);
+  constexpr int kPasses = 4;
+  std::printf("%8s %16s %10s %12s %16s %10s\n", "threads", "filter wall ms", "x one", "efficiency",
+              "expat wall ms", "efficiency");
+  double filterOne = 0;
+  double expatOne = 0;
+  double worstFilter = 1;
+  for (int threads : {1, 2, 4, 8}) {
+    auto timeWith = [&](bool filter) {
+      std::vector<std::unique_ptr<Contender>> own;
+      for (int t = 0; t < threads; ++t) {
+        std::string error;
+        own.push_back(filter ? makeFilter(options.module, options.style, &error) : makeExpatBare());
+        if (own.back() == nullptr) return -1.0;
+        own.back()->run(work);  // warm
+      }
+      std::atomic<int> ready{0};
+      std::vector<std::thread> pool;
+      const double start = wallSeconds();
+      for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+          ready.fetch_add(1);
+          while (ready.load() < threads) std::this_thread::yield();
+          for (int pass = 0; pass < kPasses; ++pass) own[static_cast<size_t>(t)]->run(work);
+        });
+      }
+      for (std::thread& th : pool) th.join();
+      return wallSeconds() - start;
+    };
+    const double f = timeWith(true);
+    const double e = timeWith(false);
+    if (threads == 1) {
+      filterOne = f;
+      expatOne = e;
+    }
+    // Efficiency: the throughput of N threads over N times that of one, on
+    // min(N, usable cores) cores.
+    const double cores = std::min(threads, std::max(usable, 1));
+    const double filterEfficiency = f > 0 ? filterOne * threads / f / cores : 0;
+    const double expatEfficiency = e > 0 ? expatOne * threads / e / cores : 0;
+    std::printf("%8d %16.1f %10.2f %11.0f%% %16.1f %9.0f%%\n", threads, f * 1e3,
+                f > 0 ? filterOne * threads / f : 0, filterEfficiency * 100, e * 1e3,
+                expatEfficiency * 100);
+    if (threads <= usable) worstFilter = std::min(worstFilter, filterEfficiency);
+  }
+  char measured[64];
+  std::snprintf(measured, sizeof measured, "worst %.0f%% up to %d cores", worstFilter * 100, usable);
+  addTarget("threads: N streams N times as fast, within 10%", measured, worstFilter >= 0.9,
+            usable < 8);
+}
+
+// While the host holds the tokens: counted heap per held token, its payload
+// (the bytes of its texts) and what is above that.
+void heldTokenBytes(const Options& options) {
+  std::string error;
+  auto module = tstrhost::FilterModule::load(options.module, &error);
+  if (module == nullptr) return;
+  tstrhost::Driver driver(*module);
+  CountingStream stream(*module, driver);
+  if (stream.init(options.style.c_str()) != TSTR_STATUS_OK) return;
+  std::printf("%-28s %10s %14s %14s %14s\n", "input", "tokens", "heap/token", "payload/token",
+              "above payload");
+  double worst = 0;
+  for (Family family : {Family::kArticles, Family::kMarkup, Family::kFieldOccurrences}) {
+    const Workload work = generate(family, uint64_t{1} << 20);
+    (void)stream.serviceText(work.documents.front());  // the caches are warm
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    stream.setHolding(true);
+    (void)stream.serviceText(work.documents.front());
+    stream.setHolding(false);
+    const size_t after = mallinfo2().uordblks;
+    double payload = 0;
+    for (const TstrToken* t : stream.held()) {
+      auto text = [](TstrWord word) {
+        return word != 0 ? std::strlen(reinterpret_cast<const char*>(word)) : size_t{0};
+      };
+      switch (t->kind) {
+        case TSTR_TOK_TEXT:
+        case TSTR_TOK_MARKUP: payload += t->textLen; break;
+        case TSTR_TOK_ZONE: payload += static_cast<double>(text(t->dataA)); break;
+        case TSTR_TOK_ZONEATTR: payload += static_cast<double>(text(t->dataA) + t->dataC); break;
+        case TSTR_TOK_FIELD: payload += static_cast<double>(text(t->dataA) + text(t->dataD)); break;
+        default: break;
+      }
+    }
+    const double tokens = static_cast<double>(stream.held().size());
+    const double perToken = tokens > 0 ? static_cast<double>(after - before) / tokens : 0;
+    const double payloadPerToken = tokens > 0 ? payload / tokens : 0;
+    std::printf("%-28s %10.0f %14.1f %14.1f %14.1f\n", work.name.c_str(), tokens, perToken,
+                payloadPerToken, perToken - payloadPerToken);
+    worst = std::max(worst, perToken - payloadPerToken);
+    stream.releaseHeld();
+  }
+  std::printf("(heap = bytes in use by malloc while the tokens are held, with the allocator's "
+              "own overhead; a %zu-byte token record on this build)\n", sizeof(TstrToken));
+  addTarget("held token: payload + at most 64 bytes", format("%.1f bytes above the payload", worst),
+            worst <= 64);
+}
+
 // Only the token digests, for checking that a change to the filter changed no token.
 int digestsOnly(const Options& options, const Field& field) {
   std::vector<Workload> workloads;
@@ -501,6 +692,7 @@ int main(int argc, char** argv) {
   field.expatSalted = makeExpatDefaultSalted();
   field.expatHandlers = makeExpatHandlers();
   field.libxml2 = makeLibxml2();
+  field.floor = makeFloorModel(options.style);
 
   if (options.digestsOnly) return digestsOnly(options, field);
 
@@ -511,7 +703,16 @@ int main(int argc, char** argv) {
               "min/median/max show the spread. peak+MiB = peak resident memory a pass added\n"
               "above the level before it (first, untimed pass)\n\n");
 
-  std::printf("== throughput\n");
+  std::printf("== goals: one interleaved run per family; x bare = time over bare expat's\n");
+  goalsRun(options, field);
+  std::fflush(stdout);
+  std::printf("\n== thread scaling\n");
+  threadScaling(options);
+  std::printf("\n== bytes per held token\n");
+  heldTokenBytes(options);
+  std::fflush(stdout);
+
+  std::printf("\n== throughput\n");
   printThroughputHeader();
   std::vector<Workload> digestWorkloads;
   std::vector<uint64_t> digestCounts;
