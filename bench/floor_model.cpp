@@ -218,13 +218,14 @@ class FloorModel final : public Contender {
       XML_SetDefaultHandler(parser_, onDefault);
       XML_SetElementHandler(parser_, onStart, onEnd);
       XML_SetCharacterDataHandler(parser_, onText);
-      XML_SetCdataSectionHandler(parser_, onCdata, onCdata);
+      XML_SetCdataSectionHandler(parser_, onCdataStart, onCdataEnd);
       const bool ok = XML_Parse(parser_, doc.data(), static_cast<int>(doc.size()), 0) != XML_STATUS_ERROR &&
                       XML_Parse(parser_, " ", 1, 1) != XML_STATUS_ERROR;
       flush();
       stack_.clear();
       fields_.clear();
       skipDepth_ = 0;
+      inCdata_ = false;
       noIndexOpen_ = 0;
       ++count.documents;
       if (!ok) ++count.failed;
@@ -272,11 +273,36 @@ class FloorModel final : public Contender {
     run_.clear();
   }
 
+  // As the filter joins runs: line ends and references are runs of their own.
   static void onText(void* data, const char* text, int length) {
     auto* m = static_cast<FloorModel*>(data);
-    if (m->skipDepth_ == 0 && !m->stack_.empty()) m->run_.append(text, static_cast<size_t>(length));
+    if (m->skipDepth_ != 0 || m->stack_.empty()) return;
+    bool own = length == 1 && text[0] == '\n';
+    if (!own && !m->inCdata_) {
+      int offset = 0;
+      int size = 0;
+      const char* input = XML_GetInputContext(m->parser_, &offset, &size);
+      own = input != nullptr && offset < size && input[offset] == '&' &&
+            2 * length <= XML_GetCurrentByteCount(m->parser_);
+    }
+    if (own) {
+      m->flush();
+      m->run_.assign(text, static_cast<size_t>(length));
+      m->flush();
+      return;
+    }
+    m->run_.append(text, static_cast<size_t>(length));
   }
-  static void onCdata(void* data) { static_cast<FloorModel*>(data)->flush(); }
+  static void onCdataStart(void* data) {
+    auto* m = static_cast<FloorModel*>(data);
+    m->flush();
+    m->inCdata_ = true;
+  }
+  static void onCdataEnd(void* data) {
+    auto* m = static_cast<FloorModel*>(data);
+    m->flush();
+    m->inCdata_ = false;
+  }
   static void onDefault(void* data, const char* text, int length) {
     auto* m = static_cast<FloorModel*>(data);
     m->flush();
@@ -360,6 +386,7 @@ class FloorModel final : public Contender {
   FieldMap fields_;
   std::string run_, tag_, key_;
   size_t skipDepth_ = 0;
+  bool inCdata_ = false;
   int noIndexOpen_ = 0;
   uint64_t tokens_ = 0;
 };
