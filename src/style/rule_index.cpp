@@ -22,9 +22,9 @@ static_assert(sizeof(RuleIndex) % alignof(Slot) == 0);
 
 const Slot* slotsOf(const RuleIndex* index) { return reinterpret_cast<const Slot*>(index + 1); }
 
-void addLetter(uint64_t (&letters)[RuleIndex::kLetterWords], char first) {
-  const auto byte = static_cast<uint8_t>(asciiFold(first));
-  letters[byte / 64] |= uint64_t{1} << (byte % 64);
+void addLetter(uint64_t (&letters)[RuleIndex::kLetterWords], const char* name) {
+  const size_t bit = ruleIndexLetter(name);
+  letters[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
 // FNV-1a over the name with ASCII letters folded.
@@ -78,7 +78,7 @@ int16_t ruleIndexBuild(xmlCbs* context) {
         slot->hash = hash;
       }
       if (slot->first[list] == nullptr) slot->first[list] = rule;
-      addLetter(index->firstLetters[list], rule->xmltag[0]);
+      addLetter(index->firstLetters[list], rule->xmltag);
     }
   }
   rules->index = index;

@@ -20,16 +20,25 @@ constexpr size_t ruleListSlot(StyleRule* StyleRules::*list) {
 
 /// The index: the folded first bytes of each list's names (most names of a
 /// document have no rule, and are answered by these alone), then the table.
+/// End-tag keys ("/" and a name) count by the byte after the "/", in a half
+/// of their own, so that they are sorted out as quickly.
 struct RuleIndex {
-  static constexpr size_t kLetterWords = 256 / 64;
+  static constexpr size_t kLetterWords = 512 / 64;
   uint64_t firstLetters[kRuleLists.size()][kLetterWords];
   size_t mask;  // slots - 1; the slots follow
 };
 
-/// Whether some name of the list at `slot` begins with `first`, ignoring case.
-inline bool ruleIndexHasLetter(const RuleIndex& index, size_t slot, char first) {
-  const auto byte = static_cast<uint8_t>(asciiFold(first));
-  return (index.firstLetters[slot][byte / 64] >> (byte % 64) & 1) != 0;
+/// The bit of `name` among the first letters: its first byte folded, or 256
+/// and the byte after a leading "/".
+inline size_t ruleIndexLetter(const char* name) {
+  return name[0] == '/' ? 256 + static_cast<uint8_t>(asciiFold(name[1]))
+                        : static_cast<uint8_t>(asciiFold(name[0]));
+}
+
+/// Whether some name of the list at `slot` could be `name`, by its first letter.
+inline bool ruleIndexHasLetter(const RuleIndex& index, size_t slot, const char* name) {
+  const size_t bit = ruleIndexLetter(name);
+  return (index.firstLetters[slot][bit / 64] >> (bit % 64) & 1) != 0;
 }
 
 /// The first entry of `name` in the list at `slot`, or null (the table's part of ruleLookup).
@@ -51,7 +60,7 @@ inline int16_t ruleLookup(const xmlCbs* context, StyleRule* StyleRules::*list, c
   if (index == nullptr || slot >= kRuleLists.size() || name == nullptr || result == nullptr) {
     return ruleFind(context, rulesOf(context, list), name, result);
   }
-  *result = ruleIndexHasLetter(*index, slot, name[0]) ? ruleIndexFind(*index, slot, name) : nullptr;
+  *result = ruleIndexHasLetter(*index, slot, name) ? ruleIndexFind(*index, slot, name) : nullptr;
   return *result != nullptr ? kStatusOk : kStatusBadArg;
 }
 
