@@ -26,8 +26,10 @@
 namespace {
 
 // Sizes of the cache's classes; a class holds blocks of at least its size.
-constexpr size_t kClassSizes[kBlockCacheClasses] = {16,  32,  48,  64,  96,  128,
-                                                    192, 256, 384, 512, 768, 1024};
+// Steps of 16 bytes up to 128 (a token record with a short name or text),
+// then halves between powers of two.
+constexpr size_t kClassSizes[kBlockCacheClasses] = {16,  32,  48,  64,  80,  96,  112,
+                                                    128, 192, 256, 384, 512, 768, 1024};
 constexpr size_t kNoClass = kBlockCacheClasses;
 
 // Class of every size in steps of 16 bytes up to the largest class: the
