@@ -12,20 +12,31 @@ char* append(char* at, const char* text, size_t length) {
   return at + length;
 }
 
+// Attribute texts whose lengths are kept from the measuring pass for the copy.
+constexpr size_t kMeasuredTexts = 32;
+
 }  // namespace
 
 int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag) {
   if (context == nullptr || name == nullptr) return kStatusBadArg;
   const size_t nameLength = std::strlen(name);
   size_t length = 0;
+  size_t measured[kMeasuredTexts];
   if (endTag) {
     length = nameLength + 3;  // "</" name ">"
   } else {
     if (attributes == nullptr) return kStatusBadArg;
     length = nameLength + 2;  // "<" name ">"
-    for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+    size_t text = 0;
+    for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
       if (pair[1] == nullptr) return kStatusBadArg;
-      length += std::strlen(pair[0]) + std::strlen(pair[1]) + 4;  // ' ' name '="' value '"'
+      const size_t nameBytes = std::strlen(pair[0]);
+      const size_t valueBytes = std::strlen(pair[1]);
+      if (text < kMeasuredTexts) {
+        measured[text] = nameBytes;
+        measured[text + 1] = valueBytes;
+      }
+      length += nameBytes + valueBytes + 4;  // ' ' name '="' value '"'
     }
   }
   // The tag is written into its token's own block.
@@ -40,11 +51,13 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
   } else {
     at = append(at, "<", 1);
     at = append(at, name, nameLength);
-    for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+    size_t text = 0;
+    for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
+      const bool known = text < kMeasuredTexts;
       at = append(at, " ", 1);
-      at = append(at, pair[0], std::strlen(pair[0]));
+      at = append(at, pair[0], known ? measured[text] : std::strlen(pair[0]));
       at = append(at, "=\"", 2);
-      at = append(at, pair[1], std::strlen(pair[1]));
+      at = append(at, pair[1], known ? measured[text + 1] : std::strlen(pair[1]));
       at = append(at, "\"", 1);
     }
   }
