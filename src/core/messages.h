@@ -9,8 +9,16 @@
 namespace msg {
 
 // Driver table and option keys.
-inline constexpr const char kDriverKind[] = "TstrIOFilter";
-inline constexpr const char kThreading[] = "Multithreading";
+inline constexpr const char kDriverKind[] = TSTR_DRIVER_KIND;
+inline constexpr const char kThreading[] = TSTR_DRIVER_THREADING;
+inline constexpr const char kEntryDriverNew[] = TSTR_ENTRY_DRIVER_NEW;
+inline constexpr const char kEntryDriverFree[] = TSTR_ENTRY_DRIVER_FREE;
+inline constexpr const char kEntryNew[] = TSTR_ENTRY_NEW;
+inline constexpr const char kEntryInit[] = TSTR_ENTRY_INIT;
+inline constexpr const char kEntryService[] = TSTR_ENTRY_SERVICE;
+inline constexpr const char kEntryTokenFree[] = TSTR_ENTRY_TOKEN_FREE;
+inline constexpr const char kEntryFree[] = TSTR_ENTRY_FREE;
+inline constexpr const char kEntryCapabilities[] = TSTR_ENTRY_CAPABILITIES;
 inline constexpr std::string_view kOptionErrFunc = TSTR_OPTION_ERRFUNC;
 inline constexpr std::string_view kOptionErrArg = TSTR_OPTION_ERRARG;
 
