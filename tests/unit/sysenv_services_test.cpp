@@ -271,16 +271,20 @@ TEST_F(SysenvServices, TempNameIsFreshAndInPlace) {
   }
 }
 
-TEST_F(SysenvServices, TempNameNeedsAnExistingDirectory) {
+// osTempName fails with the real reason: no directory, no directory there, a
+// name that cannot be looked at, no memory.
+TEST_F(SysenvServices, TempNameReportsTheRealReason) {
   const std::string file = makeFile("file", "");
   struct Case {
     std::string directory;
+    std::string prefix;
     int reason;
   };
-  for (const Case& c : {Case{path("missing"), ENOENT}, Case{file, ENOTDIR}}) {
+  for (const Case& c : {Case{path("missing"), "p", ENOENT}, Case{file, "p", ENOTDIR},
+                        Case{root_, std::string(300, 'p'), ENAMETOOLONG}}) {
     SCOPED_TRACE(c.directory);
     errno = 0;
-    EXPECT_EQ(osTempName(c.directory.c_str(), "p"), nullptr);
+    EXPECT_EQ(osTempName(c.directory.c_str(), c.prefix.c_str()), nullptr);
     EXPECT_EQ(errno, c.reason);
   }
   for (const uint64_t n : {1u, 2u}) {  // the directory's copy, the name
