@@ -1,7 +1,7 @@
 // main.cpp - the benchmark suite: the filter side by side with expat alone
 // and libxml2 on real and generated documents, with linearity fits, the
-// gigabyte file token in a child process, the cost of the idle debug log,
-// and the targets, printed as one report.
+// gigabyte file token in a child process, the cost of the idle debug log, the
+// load of a style.xml of 100 000 rules, and the targets, printed as one report.
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
 //             [--cldr DIR] [--xmlconf DIR]
@@ -23,6 +23,7 @@
 #include "inputs.h"
 #include "measure.h"
 #include "runner.h"
+#include "style_load.h"
 #include "token_digest.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr double kRatioTarget = 1.3;      // filter time over the bare parse
 constexpr double kDoublingTarget = 2.2;   // time factor for twice the size
 constexpr double kGigabytePeakMiB = 64;   // peak resident memory of the file token
 constexpr double kLogShareTarget = 0.01;  // share of instructions spent on the idle log
+constexpr double kStyleLoadTarget = 1.0;  // seconds for a style.xml of 100 000 rules
 
 struct Options {
   std::string module = FLT_BENCH_MODULE;
@@ -384,6 +386,34 @@ void idleLogCost(const Options& options) {
   addTarget(what, format("%.3f%%", share * 100), share < kLogShareTarget);
 }
 
+// TstrInit of style.xml files of doubling rule counts; a linear load costs
+// about twice the time for twice the rules.
+void styleLoadCost(const Options& options) {
+  std::vector<double> sizes;
+  std::vector<double> times;
+  double previous = 0;
+  for (const uint64_t rules : styleLoadSizes(options.quick)) {
+    const double seconds = styleLoadSeconds(options.module, rules, options.reps);
+    if (seconds < 0) {
+      std::printf("  %7llu rules: the load failed\n", static_cast<unsigned long long>(rules));
+      addTarget("style.xml of 100 000 rules loads within 1 s", "load failed", false);
+      return;
+    }
+    std::printf("  %7llu rules: %8.1f ms", static_cast<unsigned long long>(rules), seconds * 1e3);
+    if (previous > 0) std::printf("  x prev %.2f", seconds / previous);
+    std::printf("\n");
+    previous = seconds;
+    sizes.push_back(static_cast<double>(rules));
+    times.push_back(seconds);
+  }
+  const double exponent = fittedExponent(sizes, times);
+  std::printf("  fitted exponent %.2f (1 = linear)\n", exponent);
+  addTarget("style.xml of 100 000 rules loads within 1 s", format("%.3f s", times.back()),
+            times.back() <= kStyleLoadTarget);
+  addTarget("style.xml load: twice the rules <= 2.2 x the time",
+            format("exponent %.2f", exponent), std::pow(2.0, exponent) <= kDoublingTarget);
+}
+
 void printTargets() {
   std::printf("\n== targets\n");
   for (const Target& t : gTargets) {
@@ -544,6 +574,8 @@ int main(int argc, char** argv) {
   gigabyte(options);
   std::printf("\n== idle debug log\n");
   idleLogCost(options);
+  std::printf("\n== style.xml load (TstrInit of a fresh stream; fastest CPU time)\n");
+  styleLoadCost(options);
 
   if (options.digests) {
     std::printf("\n== token digests (host library Stream, rendered tokens; smallest size of each family)\n");

@@ -89,8 +89,11 @@ enum class RuleSkip {
 /// The rule-building step for one start tag of style.xml: 0; -2 for an invalid
 /// rule element (a positional one without any attribute; `skip` says so) or a
 /// bad call; -22 when memory runs out, also while an entry is added.
-/// `skip`, when given, receives why the element was passed over.
+/// `skip`, when given, receives why the element was passed over. `indexes`,
+/// when given, find the zone and field entries instead of searching the lists:
+/// they must hold every entry of those lists (style/rule_index.h).
+struct RuleIndexes;
 [[nodiscard]] int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
-                       RuleSkip* skip = nullptr);
+                       RuleSkip* skip = nullptr, RuleIndexes* indexes = nullptr);
 
 #endif  // STYLE_RULES_H

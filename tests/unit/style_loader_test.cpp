@@ -389,8 +389,9 @@ TEST_F(StyleLoaderTest, MemoryFailureAtEveryAllocation) {
 TEST_F(StyleLoaderTest, MemoryFailureInARuleIsNotForgottenByLaterTags) {
   prepare(R"(<r><zone xmltag="z" zonename="Z"/><ignore xmltag="b"/><s/></r>)");
   // Allocations: rules, path buffer, file buffer; then per start tag the zone
-  // entry and its name, then the rule's entry, its xmltag and its zone name.
-  osFaultHeap(10);
+  // entry and its name, then the rule's entry, its xmltag, the first slots of
+  // the zone index and the zone name.
+  osFaultHeap(11);
   EXPECT_EQ(styleLoad(context_), kStatusNoMemory);
   osFaultHeap(0);
   EXPECT_EQ(context_->styleRules, nullptr);
