@@ -7,11 +7,16 @@ native=(cmake make g++ pkg-config binutils libexpat1-dev libgtest-dev libgmock-d
         clang clang-tidy cppcheck libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
         scdoc dpkg-dev bash-completion man-db)
 foreign=(g++-multilib libexpat1-dev:i386 libgtest-dev:i386)
+# The Windows builds: mingw-w64 (posix threads), GoogleTest's sources to build
+# for the target, dpkg-dev to unpack expat's Debian source, wine to run the
+# tests (wine32 for the 32-bit build, wine64 for the 64-bit one).
+windows=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
+         binutils-mingw-w64-x86-64 googletest dpkg-dev wine wine64 wine32:i386)
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
 missing=()
-for package in "${native[@]}" "${foreign[@]}" "$@"; do
+for package in "${native[@]}" "${foreign[@]}" "${windows[@]}" "$@"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi

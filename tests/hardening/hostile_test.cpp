@@ -457,9 +457,22 @@ struct ExternalCase {
 TEST(Hostile, ExternalEntitiesAreNeverOpened) {
   hardening::TempDir dir;
   // Opening a FIFO for reading blocks until a writer comes: a conversion
-  // that read it would hang here.
+  // that read it would hang here. On Windows the same is a named pipe whose
+  // server never writes.
+#ifdef _WIN32
+  const std::string fifo =
+      "\\\\.\\pipe\\fltxml-hostile-" + std::to_string(::GetCurrentProcessId());
+  const HANDLE server = ::CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
+                                           0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  struct ServerCloser {
+    HANDLE server;
+    ~ServerCloser() { ::CloseHandle(server); }
+  } closer{server};
+#else
   const std::string fifo = (dir.path() / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
   const std::string local = dir.write("local.xml", "<secret>never</secret>").string();
   const ExternalCase cases[] = {
       {"FifoBySystemId",

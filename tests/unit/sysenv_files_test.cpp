@@ -339,9 +339,15 @@ TEST_F(SysenvFiles, SeekPastTwoGibibytesFailsWithoutMoving) {
 
 // Operations on a handle that is not open fail with the system's reason.
 TEST_F(SysenvFiles, BadHandleFails) {
+#ifdef _WIN32
+  // Windows hands a closed handle's value out again at once, also for the
+  // system's own use, so only "no file" is a handle that is surely bad there.
+  const OsFile closed = kOsNoFile;
+#else
   const OsFile closed = osOpen(makeFile("f", "x").c_str(), kOsOpenReadExisting, 0);
   ASSERT_NE(closed, kOsNoFile);
   ASSERT_EQ(osClose(closed), 0);
+#endif
   char byte = 0;
   const std::function<int32_t()> ops[] = {
       [&] { return osRead(closed, &byte, 1); },    [&] { return osWrite(closed, &byte, 1); },
