@@ -45,20 +45,22 @@ LISTING (the default)
   With several documents each one begins with a line "== FILE".
 
 MODES
-  -q           nothing but errors; with --summary the totals.
-  --count      one line per document: FILE: converted|failed, then the tokens by
-               kind, e.g. "a.xml: converted, 23 tokens: zone 6 attr 2 markup 9
-               text 4 para 0 sent 0 field 2".
-  --text       the text tokens one after another, as the index reads them
-               (text inside NoIndex zones left out), each document ending in a
-               line feed; raw bytes unless standard output is a terminal.
-  --fields     one line per field: NAME=VALUE (escaped like the listing).
-  --json-docs  one JSON object per document (NDJSON), ready for a bulk loader:
+  Quiet, -q: nothing but errors; with --summary the totals.
+  Counts, --count: one line per document, FILE: converted|failed, then the
+    tokens by kind: "a.xml: converted, 23 tokens: zone 6 attr 2 markup 9 text 4
+    para 0 sent 0 field 2".
+  Text, --text: the text tokens one after another, as the index reads them
+    (text inside NoIndex zones left out), each document ending in a line feed;
+    the bytes as they are unless standard output is a terminal.
+  Fields, --fields: one line per field, NAME=VALUE (escaped like the listing).
+  JSON documents, --json-docs: one JSON object per document (NDJSON), ready
+    for the bulk loaders of Elasticsearch or Solr:
     {"file":"a.xml","status":"converted","error":null,"fields":{"title":["A"]},
-     "zones":[{"name":"doc","attrs":{},"zones":[...]}],"text":"A"}
-               A failed document has "status":"failed" and "error":{"message":
-               "mismatched tag","line":6,"column":12,"filter_message":"..."}.
-               Field values are split where the filter joined them with "<>".
+     "zones":[{"name":"doc","attrs":{},"zones":[]}],"text":"A"}
+    A failed document has "status":"failed" and "error":{"message":
+    "mismatched tag","line":6,"column":2,"filter_message":"..."}. Field values
+    are split where the filter joined occurrences with "<>". Each document is
+    held in memory until it ends (also with --outline).
 
 JSON LINES (--json)
   One object per token, each with the document's "file" and the "kind":

@@ -146,19 +146,39 @@ std::string joinBlankMarkup(std::string_view listing) {
   std::string out;
   std::string blank;  // escaped white space of the markup lines being joined
   bool inBlank = false;
+  const auto flush = [&] {
+    if (inBlank) out += std::string(kMarkupPrefix) + "\"" + blank + "\"\n";
+    blank.clear();
+    inBlank = false;
+  };
   for (const std::string& line : linesOf(listing)) {
-    const bool markup = line.compare(0, kMarkupPrefix.size(), kMarkupPrefix) == 0;
-    if (markup && isBlankEscaped(std::string_view(line).substr(kMarkupPrefix.size()))) {
-      blank += line.substr(kMarkupPrefix.size());
+    const bool markup = line.compare(0, kMarkupPrefix.size(), kMarkupPrefix) == 0 &&
+                        line.size() >= kMarkupPrefix.size() + 2 && line.back() == '"';
+    const std::string_view inner =
+        markup ? std::string_view(line).substr(kMarkupPrefix.size() + 1,
+                                               line.size() - kMarkupPrefix.size() - 2)
+               : std::string_view();
+    if (markup && isBlankEscaped(inner)) {
+      blank += inner;
       inBlank = true;
       continue;
     }
-    if (inBlank) out += std::string(kMarkupPrefix) + blank + "\n";
-    blank.clear();
-    inBlank = false;
+    flush();
     out += line + "\n";
   }
-  if (inBlank) out += std::string(kMarkupPrefix) + blank + "\n";
+  flush();
+  return out;
+}
+
+std::string quoteMarkup(std::string_view listing) {
+  std::string out;
+  for (const std::string& line : linesOf(listing)) {
+    if (line.compare(0, kMarkupPrefix.size(), kMarkupPrefix) == 0) {
+      out += std::string(kMarkupPrefix) + "\"" + line.substr(kMarkupPrefix.size()) + "\"\n";
+    } else {
+      out += line + "\n";
+    }
+  }
   return out;
 }
 
