@@ -10,7 +10,7 @@ bool isNamed(int16_t kind) {
 
 bool isValued(int16_t kind) { return kind == TSTR_TOK_FIELD || kind == TSTR_TOK_ZONEATTR; }
 
-std::string_view textAt(TstrWord word) { return reinterpret_cast<const char*>(word); }
+const char* textAt(TstrWord word) { return reinterpret_cast<const char*>(word); }
 
 }  // namespace
 
@@ -28,11 +28,11 @@ TokenView TokenView::of(const TstrToken* token, TokenOrigin origin) {
   if (token->text != nullptr) view.text = std::string_view(token->text, token->textLen);
   if (isNamed(token->kind)) {
     view.nameNull = token->dataA == 0;
-    if (!view.nameNull) view.name = textAt(token->dataA);
+    if (!view.nameNull) view.nameChars = textAt(token->dataA);
   }
   if (isValued(token->kind)) {
     view.valueNull = token->dataD == 0;
-    if (!view.valueNull) view.value = textAt(token->dataD);
+    if (!view.valueNull) view.valueChars = textAt(token->dataD);
   }
   return view;
 }
@@ -50,8 +50,8 @@ TokenView TokenView::of(const RecordedToken& token) {
   view.dataD = token.dataD;
   if (!token.made) return view;
   view.text = token.text;
-  view.name = token.name;
-  view.value = token.value;
+  view.nameChars = token.nameNull ? nullptr : token.name.c_str();
+  view.valueChars = token.valueNull ? nullptr : token.value.c_str();
   view.nameNull = token.nameNull;
   view.valueNull = token.valueNull;
   return view;

@@ -25,12 +25,15 @@ struct TokenView {
   TokenOrigin origin = TokenOrigin::kMade;
   uint8_t flags = 0;
   std::string_view text;   // text/textLen
-  std::string_view name;   // made FIELD/ZONE/ZONEATTR: dataA
-  std::string_view value;  // made FIELD/ZONEATTR: dataD
+  const char* nameChars = nullptr;   // made FIELD/ZONE/ZONEATTR: dataA
+  const char* valueChars = nullptr;  // made FIELD/ZONEATTR: dataD
   bool nameNull = false;
   bool valueNull = false;
   TstrWord dataA = 0, dataB = 0, dataC = 0, dataD = 0;
 
+  /// The name and the value, measured when asked for (empty when null).
+  std::string_view name() const { return nameChars != nullptr ? nameChars : ""; }
+  std::string_view value() const { return valueChars != nullptr ? valueChars : ""; }
   bool made() const { return origin == TokenOrigin::kMade; }
   bool isNull() const { return origin == TokenOrigin::kNullEnd; }
   /// Made TOK_ZONE: the marker in the low 16 bits of dataB (0 begin, 1 end).

@@ -104,10 +104,10 @@ class Html : public Formatter {
     switch (token.kind) {
       case TSTR_TOK_ZONE:
         if (token.zoneBegins()) {
-          const bool noIndex = token.name == msg::kNoIndexZone;
+          const bool noIndex = token.name() == msg::kNoIndexZone;
           out_ += noIndex ? "<div class=\"zone noindex\">" : "<div class=\"zone\">";
           out_ += "<div class=\"label\">";
-          appendHtml(out_, token.name);
+          appendHtml(out_, token.name());
           labelOpen_ = true;
           ++depth_;
         } else if (depth_ > 0) {
@@ -118,9 +118,9 @@ class Html : public Formatter {
       case TSTR_TOK_ZONEATTR:
         if (!labelOpen_) break;
         out_ += "<span class=\"attr\">";
-        appendHtml(out_, token.name);
+        appendHtml(out_, token.name());
         out_ += "=&quot;";
-        appendHtml(out_, token.value);
+        appendHtml(out_, token.value());
         out_ += "&quot;</span>";
         break;
       case TSTR_TOK_TEXT:
@@ -141,9 +141,9 @@ class Html : public Formatter {
         break;
       case TSTR_TOK_FIELD:
         fields_ += "<tr><td>";
-        appendHtml(fields_, token.name);
+        appendHtml(fields_, token.name());
         fields_ += "</td><td class=\"text\">";
-        appendHtml(fields_, token.value);
+        appendHtml(fields_, token.value());
         fields_ += token.fieldOverrides() ? "</td><td>override</td></tr>\n" : "</td><td></td></tr>\n";
         break;
       default:

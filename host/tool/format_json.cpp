@@ -92,23 +92,23 @@ class JsonLines : public Formatter {
   static void putFields(Json& object, const tstrhost::TokenView& token) {
     switch (token.kind) {
       case TSTR_TOK_ZONE: {
-        putBytes(object, "name", token.name, token.nameNull);
+        putBytes(object, "name", token.name(), token.nameNull);
         const TstrWord marker = token.zoneMarker();
         object["end"] = marker == TSTR_ZONE_END;
         if (marker > TSTR_ZONE_END) object["marker"] = marker;
         break;
       }
       case TSTR_TOK_ZONEATTR:
-        putBytes(object, "name", token.name, token.nameNull);
-        putBytes(object, "value", token.value, token.valueNull);
+        putBytes(object, "name", token.name(), token.nameNull);
+        putBytes(object, "value", token.value(), token.valueNull);
         break;
       case TSTR_TOK_MARKUP:
       case TSTR_TOK_TEXT:
         putBytes(object, "text", token.text, false);
         break;
       case TSTR_TOK_FIELD:
-        putBytes(object, "name", token.name, token.nameNull);
-        putBytes(object, "value", token.value, token.valueNull);
+        putBytes(object, "name", token.name(), token.nameNull);
+        putBytes(object, "value", token.value(), token.valueNull);
         object["override"] = token.fieldOverrides();
         break;
       default:
@@ -138,7 +138,7 @@ class JsonDocs : public Formatter {
     if (!token.made()) return;
     if (token.zoneBegins()) {
       Json zone;
-      putBytes(zone, "name", token.name, token.nameNull);
+      putBytes(zone, "name", token.name(), token.nameNull);
       zone["attrs"] = Json::object();
       zone["zones"] = Json::array();
       Json& siblings = open_.empty() ? root_ : (*open_.back())["zones"];
@@ -149,14 +149,14 @@ class JsonDocs : public Formatter {
     } else if (token.kind == TSTR_TOK_ZONEATTR && !open_.empty()) {
       Json& zone = *open_.back();
       bool latin1 = false;
-      const Json name = stringOf(token.name, &latin1);
-      zone["attrs"][name.get<std::string>()] = stringOf(token.value, &latin1);
+      const Json name = stringOf(token.name(), &latin1);
+      zone["attrs"][name.get<std::string>()] = stringOf(token.value(), &latin1);
       if (latin1) zone["attrs_latin1"] = true;
     } else if (token.kind == TSTR_TOK_FIELD) {
-      const Json name = stringOf(token.name, &fieldsLatin1_);
+      const Json name = stringOf(token.name(), &fieldsLatin1_);
       Json& values = fields_[name.get<std::string>()];
       if (values.is_null()) values = Json::array();
-      for (std::string_view value : fieldValues(token.value)) {
+      for (std::string_view value : fieldValues(token.value())) {
         values.push_back(stringOf(value, &fieldsLatin1_));
       }
     }

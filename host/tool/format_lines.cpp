@@ -72,7 +72,7 @@ class Listing : public Formatter {
         name(out, token);
         out += '=';
         value(out, token);
-        if (!token.valueNull && token.dataC != static_cast<TstrWord>(token.value.size())) {
+        if (!token.valueNull && token.dataC != static_cast<TstrWord>(token.value().size())) {
           out += " len=" + std::to_string(token.dataC);
         }
         break;
@@ -118,14 +118,14 @@ class Listing : public Formatter {
     if (token.nameNull) {
       out += "(null)";
     } else {
-      appendDisplay(out, token.name, escape_);
+      appendDisplay(out, token.name(), escape_);
     }
   }
   void value(std::string& out, const tstrhost::TokenView& token) const {
     if (token.valueNull) {
       out += "(null)";
     } else {
-      quoted(out, token.value);
+      quoted(out, token.value());
     }
   }
 
@@ -196,9 +196,9 @@ class Fields : public Formatter {
   void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
     if (!token.made() || token.kind != TSTR_TOK_FIELD) return;
     std::string& out = writer.buffer();
-    appendDisplay(out, token.name, Escape::kListing);
+    appendDisplay(out, token.name(), Escape::kListing);
     out += '=';
-    appendDisplay(out, token.value, Escape::kListing);
+    appendDisplay(out, token.value(), Escape::kListing);
     out += '\n';
   }
 
@@ -210,7 +210,7 @@ class Fields : public Formatter {
 
 std::string_view IndexedText::textOf(const tstrhost::TokenView& token) {
   if (!token.made()) return {};
-  if (token.kind == TSTR_TOK_ZONE && token.name == msg::kNoIndexZone) {
+  if (token.kind == TSTR_TOK_ZONE && token.name() == msg::kNoIndexZone) {
     noIndexDepth_ += token.zoneBegins() ? 1 : token.zoneEnds() ? -1 : 0;
     return {};
   }

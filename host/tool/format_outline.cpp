@@ -41,7 +41,7 @@ class Outline : public Formatter {
       case TSTR_TOK_ZONE:
         if (token.zoneBegins()) {
           auto zone = std::make_unique<Zone>();
-          zone->name = displayText(token.name, escape_);
+          zone->name = displayText(token.name(), escape_);
           open_.back()->childSinceText = true;
           open_.back()->children.push_back(std::move(zone));
           open_.push_back(open_.back()->children.back().get());
@@ -52,8 +52,8 @@ class Outline : public Formatter {
       case TSTR_TOK_ZONEATTR: {
         std::string& attributes = open_.back()->attributes;
         if (!attributes.empty()) attributes += ' ';
-        attributes += displayText(token.name, escape_) + "=\"" +
-                      displayText(token.value, escape_) + "\"";
+        attributes += displayText(token.name(), escape_) + "=\"" +
+                      displayText(token.value(), escape_) + "\"";
         break;
       }
       case TSTR_TOK_TEXT: {
@@ -66,8 +66,8 @@ class Outline : public Formatter {
         break;
       }
       case TSTR_TOK_FIELD:
-        fields_ += std::string(kIndent) + displayText(token.name, escape_) + " = \"" +
-                   displayText(token.value, escape_) + "\"" +
+        fields_ += std::string(kIndent) + displayText(token.name(), escape_) + " = \"" +
+                   displayText(token.value(), escape_) + "\"" +
                    (token.fieldOverrides() ? " (override)" : "") + "\n";
         break;
       default:
