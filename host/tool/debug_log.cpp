@@ -66,17 +66,26 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
       *error = problem;
       return {};
     case LogFileState::kRegular:
-      return log;
     case LogFileState::kAbsent:
       break;
   }
-  const int fd = ::open(msg::kLogFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  // An old log is emptied (never through a link), so that what the log
+  // holds afterwards is this run's.
+  const int fd = ::open(msg::kLogFileName,
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                         kPrivateMode);
   if (fd < 0) {
     *error = "cannot create " + displayName(log) + ": " + std::strerror(errno);
     return {};
   }
+  struct stat status {};
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  ::fchmod(fd, kPrivateMode);
   ::close(fd);
+  if (!regular) {
+    *error = displayName(log) + " is not a regular file";
+    return {};
+  }
   return log;
 }
 
