@@ -6,7 +6,9 @@
 set -euo pipefail
 
 tool=(cmake make g++ pkg-config libexpat1-dev libcli11-dev nlohmann-json3-dev)
-native=("${tool[@]}" binutils libgtest-dev libgmock-dev clang libclang-rt-14-dev)
+# The HTML page test loads pages in Debian's headless Chromium.
+native=("${tool[@]}" binutils libgtest-dev libgmock-dev clang libclang-rt-14-dev
+        chromium-headless-shell)
 foreign=(g++-multilib libexpat1-dev:i386 libgtest-dev:i386)
 
 if [ "${1:-}" = "--tool" ]; then
