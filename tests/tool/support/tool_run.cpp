@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -53,6 +54,9 @@ bool isBlankEscaped(std::string_view text) {
 
 ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input) {
+  // A tool that exits before reading its input makes the write fail, not the test.
+  static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipeSignalIgnored;
   Pipe in, out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
