@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child.h"
+#include "tool_figures.h"
 #include "contenders.h"
 #include "inputs.h"
 #include "measure.h"
@@ -42,6 +43,9 @@ struct Options {
   std::string style = FLT_BENCH_STYLE_DIR;
   std::string cldr = "/usr/share/unicode/cldr/common";
   std::string xmlconf = FLT_BENCH_XMLCONF_DIR;
+  std::string tool = FLT_BENCH_TOOL;
+  uint64_t toolLargeBytes = uint64_t{200} << 20;
+  double filterCldrSeconds = 0;  // the filter over the corpus, fastest round, for the tool figures
   int reps = 5;
   bool quick = false;
   bool digests = true;
@@ -173,7 +177,7 @@ void printDigest(const Options& options, const Workload& workload, uint64_t sink
 }
 
 // Real inputs: the CLDR corpus and the conformance suite.
-void realInputs(const Options& options, const Field& field, std::vector<Workload>* digestWorkloads,
+void realInputs(Options& options, const Field& field, std::vector<Workload>* digestWorkloads,
                 std::vector<uint64_t>* digestCounts) {
   struct Source {
     const char* name;
@@ -199,6 +203,7 @@ void realInputs(const Options& options, const Field& field, std::vector<Workload
     if (source.target) {
       addTarget("filter <= 1.3 x expat (empty default), cldr-core", format("%.2f x", ratio),
                 ratio <= kRatioTarget);
+      options.filterCldrSeconds = results.front().seconds.min;
     }
     digestCounts->push_back(results.front().count.tokens);
     digestWorkloads->push_back(std::move(workload));
@@ -495,6 +500,7 @@ bool parseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--style" && value(&options->style)) {
     } else if (arg == "--cldr" && value(&options->cldr)) {
     } else if (arg == "--xmlconf" && value(&options->xmlconf)) {
+    } else if (arg == "--tool" && value(&options->tool)) {
     } else if (arg == "--child-file" && value(&options->childContender) && value(&options->childPath)) {
     } else if (arg == "--child-text" && value(&options->childFamily) && value(&text)) {
       options->childSize = std::strtoull(text.c_str(), nullptr, 10);
@@ -568,6 +574,19 @@ int main(int argc, char** argv) {
   for (const FamilyResult& family : families) {
     if (family.family == Family::kSmallDocuments) printSmallDocumentCost(family, field);
   }
+  std::fflush(stdout);
+
+  std::printf("\n== fltxml (child processes; one pass each)\n");
+  ToolFigureSetup tool;
+  tool.tool = options.tool;
+  tool.module = options.module;
+  tool.style = options.style;
+  tool.cldr = options.cldr;
+  tool.filterSeconds = options.filterCldrSeconds;
+  tool.largeBytes = options.toolLargeBytes;
+  tool.writeLarge = writeArticlesFile;
+  tool.target = addTarget;
+  toolFigures(tool);
   std::fflush(stdout);
 
   std::printf("\n== gigabyte file token (each parser in a child process; one pass)\n");

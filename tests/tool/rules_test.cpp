@@ -106,8 +106,11 @@ TEST(RuleViewTest, AgreesWithTheConversion) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // ignore-all with title preserved: only title is a zone, named T1 (not T2 or H).
   EXPECT_EQ(run.out,
-            "zone+ T1\nmarkup <title>\ntext \"A\"\nzone- T1\nmarkup </title>\n"
-            "text \"x\"\ntext \"h\"\ntext \"Z\"\nfield author=\"Z\" override\nmarkup  \neof\n");
+            "zone+ T1\nmarkup \"<title>\"\ntext \"A\"\nzone- T1\nmarkup \"</title>\"\n"
+            "text \"x\"\ntext \"h\"\ntext \"Z\"\nfield author=\"Z\" override\nmarkup \" \"\neof\n");
+  // The conversion says once that the style passed rule elements over.
+  EXPECT_NE(run.err.find(" rule elements passed over; fltxml --rules "), std::string::npos)
+      << run.err;
 }
 
 struct LoadCase {
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "message (level 2): Style.xml parser callback() - no element found at line 3, "
                   "pos 32",
                   "result: load failed with status -2 (bad argument, refused request or parse "
-                  "error): the filter converts without rules"},
+                  "error): TstrInit fails, so fltxml converts no document with this style"},
                  "level 2: Style.xml parser callback() - no element found at line 3, pos 32\n"},
         LoadCase{"invalid_last_rule_passed_over",
                  true,
@@ -167,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid",
                   "result: loaded (status 0)"},
                  ""},
-        LoadCase{"empty_file", true, "", 0, {"result: style.xml is empty: the filter converts without rules"}, ""},
-        LoadCase{"no_file", false, "", 0, {"ignore (0)", "result: no style.xml in the directory: the filter converts without rules"}, ""}),
+        LoadCase{"empty_file", true, "", 0, {"result: style.xml is empty: documents are converted without rules"}, ""},
+        LoadCase{"no_file", false, "", 0, {"ignore (0)", "result: no style.xml in the directory: documents are converted without rules"}, ""}),
     convtest::CaseName());
 
 TEST(RuleViewTest, WithTheDebugLogTheLoaderWritesItsMessage) {
