@@ -21,6 +21,9 @@ struct ZoneEntry {
   // change during a document); fieldRuleKnown tells whether that happened.
   StyleRule* fieldRule;
   bool fieldRuleKnown;
+  // The element's noindex rule took effect while conversion was failed: no
+  // NoIndex zone began, but noIndexDepth counts it until the end tag.
+  bool noIndexHeld;
   ZoneEntry* next;
 };
 
