@@ -153,6 +153,10 @@ const Case kCases[] = {
      "text \"AT&T;&EACUTE;\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"
      "error 4: Can not find entity reference for T.\n"
      "error 4: Can not find entity reference for EACUTE.\n"},
+    {"CdataReferencesThatAreNoCharacters", "",
+     "<d><![CDATA[&#55295;&#0xD800;&#57343;&#0xE000;&#1114111;&#0x110000;&#0x1FFFFF;]]></d>",
+     "zone+ d\nmarkup <d>\ntext \"\\xed\\x9f\\xbf\\xef\\xbf\\xbd\\xef\\xbf\\xbd\\xee\\x80\\x80"
+     "\\xf4\\x8f\\xbf\\xbf\\xef\\xbf\\xbd\\xef\\xbf\\xbd\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
     {"CdataAmpersandWithoutSemicolonStopsConversion", "",
      "<d><![CDATA[AT&T]]><e/><!--c--><f/></d>",
      "zone+ d\nmarkup <d>\nmarkup <!--c-->\nzone+ f\nmarkup <f>\nzone- f\nmarkup </f>\n"
