@@ -111,6 +111,39 @@ TEST(Service, OtherEncodingsJoinTheSameWay) {
   EXPECT_NE(converter.listing().find("field f=\"tea & \\xc3\\xa9 clair<>x\""), std::string::npos);
 }
 
+// UTF-16 text of an ASCII text, little- or big-endian, without a byte order mark.
+std::string utf16(std::string_view ascii, bool bigEndian) {
+  std::string wide;
+  for (char c : ascii) {
+    wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return wide;
+}
+
+TEST(Service, Utf16WithoutByteOrderMarkEndsInItsEncoding) {
+  struct Case {
+    const char* label;
+    std::string doc;
+  };
+  const Case cases[] = {
+      {"little-endian, space first", utf16(" <d>x</d>", false)},
+      {"little-endian, line end first", utf16("\n<d>x</d>", false)},
+      {"big-endian, space first", utf16(" <d>x</d>", true)},
+      {"big-endian, tab first", utf16("\t<d>x</d>", true)},
+      {"little-endian, tag first", utf16("<d>x</d>", false)},
+      {"little-endian with mark, space first", "\xFF\xFE" + utf16(" <d>x</d>", false)},
+      {"big-endian with mark, space first", "\xFE\xFF" + utf16(" <d>x</d>", true)},
+  };
+  for (const Case& c : cases) {
+    Converter converter;
+    EXPECT_EQ(converter.service(tstrhost::deliverWhole(c.doc)), 0) << c.label;
+    EXPECT_NE(converter.listing().find("zone+ d\nmarkup <d>\ntext \"x\"\nzone- d\nmarkup </d>\n"),
+              std::string::npos)
+        << c.label << "\n" << converter.listing();
+    EXPECT_EQ(converter.listing().find("error"), std::string::npos) << c.label;
+  }
+}
+
 TEST(Service, NullEndTokenIsPassedOn) {
   Converter converter;
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d/>", End::kNull)), 0);
