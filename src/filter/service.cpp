@@ -64,12 +64,19 @@ int16_t parseFailed(xmlCbs* context) {
   return kStatusBadArg;
 }
 
+// Passes an upstream token on unchanged. A token in the middle of the
+// document goes out where it stands: a run of character data that it falls
+// into is not complete yet and goes on after it, with the resolver's state.
 void passOn(xmlCbs* context, TstrToken* token) {
-  // Text held back for joining belongs before the token.
-  pendingTextFlush(context);
   if (context->hostOps != nullptr && context->hostOps->putToken != nullptr) {
     context->hostOps->putToken(context->hostHandle, token);
   }
+}
+
+// Passes the end of the document on, after the text held back for joining.
+void passEnd(xmlCbs* context, TstrToken* token) {
+  pendingTextFlush(context);
+  passOn(context, token);
 }
 
 void handBack(xmlCbs* context, TstrToken* token) {
@@ -109,11 +116,11 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
         const std::string_view closing = closingText(context);
         result = parseBuffer(context, closing.data(), closing.size(), false, true);
         // The end of input reaches the stream behind also when the last parse failed.
-        passOn(context, token);
+        passEnd(context, token);
         return result;
       }
       case TOK_EOD:
-        passOn(context, token);
+        passEnd(context, token);
         return kStatusOk;
       default:
         passOn(context, token);

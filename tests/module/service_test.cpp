@@ -166,15 +166,41 @@ TEST(Service, UnclosedRootAtEndOfInputIsAnErrorAndTheEndStillGoesOn) {
   EXPECT_EQ(converter.stream().ledgerProblems(), "");
 }
 
-TEST(Service, PassThroughTokensKeepTheirPlace) {
-  Converter converter;
-  EXPECT_EQ(converter.service({Upstream::text("<d>a"), Upstream::passThrough(100, 7),
-                               Upstream::text("b</d>"), Upstream::eof()}),
-            0);
-  EXPECT_EQ(converter.listing(),
-            "zone+ d\nmarkup <d>\ntext \"a\"\npass 100\ntext \"b\"\nzone- d\nmarkup </d>\n"
-            "markup  \neof\n");
-  EXPECT_EQ(converter.stream().ledgerProblems(), "");
+// A token of another kind between two text tokens goes out where it stands;
+// the run of character data it falls into goes on across it.
+TEST(Service, PassThroughTokensKeepTheirPlaceAndTheRunGoesOn) {
+  struct Case {
+    const char* label;
+    const char* style;
+    const char* before;
+    const char* after;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain text", "", "<d>a", "b</d>",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"ab\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
+      {"field value", "<s><field xmltag=\"f\"/></s>", "<d><f>hel", "lo</f></d>",
+       "zone+ d\nmarkup <d>\nzone+ f\nmarkup <f>\npass 100\ntext \"hello\"\nzone- f\n"
+       "markup </f>\nzone- d\nmarkup </d>\nfield f=\"hello\"\nmarkup  \neof\n"},
+      {"CDATA reference", "", "<d><![CDATA[caf&eac", "ute;]]></d>",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"caf\\xc3\\xa9\"\nzone- d\nmarkup </d>\n"
+       "markup  \neof\n"},
+      // A run is known to be complete only at the next callback.
+      {"inside the end tag after a run", "", "<d>a</d", ">",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"a\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
+      {"inside a start tag", "", "<d>a<e", "/></d>",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"a\"\nzone+ e\nmarkup <e>\nzone- e\nmarkup </e>\n"
+       "zone- d\nmarkup </d>\nmarkup  \neof\n"},
+  };
+  for (const Case& c : cases) {
+    Converter converter(c.style);
+    EXPECT_EQ(converter.service({Upstream::text(c.before), Upstream::passThrough(100, 7),
+                                 Upstream::text(c.after), Upstream::eof()}),
+              0)
+        << c.label;
+    EXPECT_EQ(converter.listing(), c.expected) << c.label;
+    EXPECT_EQ(converter.stream().ledgerProblems(), "") << c.label;
+  }
 }
 
 TEST(Service, LineTokensAreFollowedByALineFeed) {
