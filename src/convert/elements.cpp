@@ -74,6 +74,8 @@ void startElementHandler(void* userData, const char* name, const char** attribut
     ++context->lostDepth;
     return;
   }
+  // A child element keeps the text pieces around it apart in their field.
+  if (context->zoneStack != nullptr) context->zoneStack->spaceSinceLastPiece = true;
   // Every start tag is pushed whatever the status, so every end tag pops its own element.
   const int16_t pushed = zonePush(context, &context->zoneStack, name);
   if (pushed != kStatusOk) {
