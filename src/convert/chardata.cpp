@@ -52,6 +52,19 @@ int16_t gatherPiece(xmlCbs* context, const char* fieldName, std::string_view tex
   return appended;
 }
 
+// A value that would pass its largest length stops growing; said once per field.
+int16_t fieldValueFull(xmlCbs* context, FieldValue* entry, const char* name) {
+  if (entry != nullptr) {
+    if (entry->full) return kStatusOk;
+    entry->full = true;
+  }
+  if (canReportError(context)) {
+    reportError(context, kLevelError, composeMessage(context, msg::kFieldValueFull, name));
+    clearMessage(context);
+  }
+  return kStatusOk;
+}
+
 }  // namespace
 
 bool textRunWanted(const xmlCbs* context) {
@@ -112,11 +125,12 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
   if (context == nullptr || name == nullptr || text == nullptr) return kStatusBadArg;
   FieldValue* entry = fieldFind(context, name);
   if (entry == nullptr) {
+    if (length > kFieldValueLimit) return fieldValueFull(context, nullptr, name);
     CountedBlock made(context, xmlCbsMalloc(context, sizeof(FieldValue)));
     CountedBlock nameCopy = countedCopy(context, name);
     if (!made || !nameCopy) return kStatusNoMemory;
     auto* field = made.get<FieldValue>();
-    *field = FieldValue{nameCopy.get(), GrowBuffer{}, nullptr};
+    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, nullptr};
     if (!growAppend(context, field->value, text, length)) return kStatusNoMemory;
     const int16_t inserted = fieldInsert(context, field);
     if (inserted != kStatusOk) {
@@ -135,6 +149,10 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
   const std::string_view separator =
       !samePiece ? kOccurrenceSeparator
                  : element->spaceSinceLastPiece ? kPieceSeparator : std::string_view();
+  if (entry->full || entry->value.length > kFieldValueLimit ||
+      separator.size() + length > kFieldValueLimit - entry->value.length) {
+    return fieldValueFull(context, entry, entry->fieldName);
+  }
   if (!growReserve(context, entry->value, separator.size() + length + 1) ||
       !growAppend(context, entry->value, separator.data(), separator.size()) ||
       !growAppend(context, entry->value, text, length)) {

@@ -306,3 +306,88 @@ TEST(Service, PiecesOfOneLongOccurrenceAreCountedWithoutWrapping) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `text` is whole UTF-8 characters (lead bytes with their continuations).
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t extra = 0;
+    if (lead >= 0xF0) {
+      extra = 3;
+    } else if (lead >= 0xE0) {
+      extra = 2;
+    } else if (lead >= 0xC0) {
+      extra = 1;
+    } else if (lead >= 0x80) {
+      return false;  // a continuation byte without its lead
+    }
+    if (at + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return false;
+    }
+    at += extra + 1;
+  }
+  return true;
+}
+
+// A text node far longer than one text token: it goes out in tokens of at most
+// 64 KiB, each cut after white space when there is some near the cut, else
+// at a character boundary, and inside CDATA never within a reference; text
+// and field value are those of the whole node.
+TEST(Service, LongTextNodeGoesOutInBoundedTokens) {
+  constexpr std::size_t kTokenLimit = 64 * 1024;
+  std::string words;
+  for (int i = 0; words.size() < 300 * 1024; ++i) words += "word" + std::to_string(i) + " ";
+  words += "end";
+  std::string accents;
+  for (int i = 0; i < 100 * 1024; ++i) accents += "\xC3\xA9";
+  std::string references;
+  std::string resolved;
+  for (int i = 0; i < 30 * 1024; ++i) {
+    references += "a&eacute;";
+    resolved += "a\xC3\xA9";
+  }
+  struct Case {
+    const char* label;
+    std::string content;  // inside the field element
+    std::string text;     // what the text tokens hold together
+    bool cutAtSpace;
+  };
+  const Case cases[] = {
+      {"words", words, words, true},
+      {"no white space", accents, accents, false},
+      {"CDATA references", "<![CDATA[" + references + "]]>", resolved, false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string doc = "<d><f>" + c.content + "</f></d>";
+    const auto file = dir.write("long.xml", doc);
+    for (const auto& script : {tstrhost::deliverWhole(doc), tstrhost::deliverFile(file.string())}) {
+      Converter converter("<s><field xmltag=\"f\"/></s>");
+      EXPECT_EQ(converter.service(script), 0) << c.label;
+      std::string text;
+      std::string field;
+      std::size_t pieces = 0;
+      for (const auto& token : converter.stream().tokens()) {
+        if (token.kind == TSTR_TOK_FIELD) field = token.value;
+        if (token.kind != TSTR_TOK_TEXT || token.text.empty()) continue;
+        ++pieces;
+        EXPECT_LE(token.text.size(), kTokenLimit) << c.label;
+        EXPECT_TRUE(isValidUtf8(token.text)) << c.label << " piece " << pieces;
+        const bool last = text.size() + token.text.size() == c.text.size();
+        if (c.cutAtSpace && !last) {
+          EXPECT_EQ(token.text.back(), ' ') << c.label;
+        }
+        text += token.text;
+      }
+      EXPECT_GT(pieces, 2u) << c.label;
+      EXPECT_TRUE(text == c.text) << c.label;
+      EXPECT_TRUE(field == c.text) << c.label << ": field of " << field.size() << " bytes";
+      EXPECT_EQ(converter.driver().errors().size(), 0u) << c.label;
+    }
+  }
+}
+
+}  // namespace
