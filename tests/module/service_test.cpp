@@ -108,7 +108,7 @@ TEST(Service, OtherEncodingsJoinTheSameWay) {
                                      "text \"clair\"\n"),
             std::string::npos)
       << converter.listing();
-  EXPECT_NE(converter.listing().find("field f=\"tea & \\xc3\\xa9 clair<>x\""), std::string::npos);
+  EXPECT_NE(converter.listing().find("field f=\"tea & \\xc3\\xa9clair<>x\""), std::string::npos);
 }
 
 // UTF-16 text of an ASCII text, little- or big-endian, without a byte order mark.
