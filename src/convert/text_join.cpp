@@ -99,6 +99,15 @@ bool isReference(const xmlCbs* context, int length) {
   return ampersand && 2 * static_cast<long long>(length) <= count;
 }
 
+// Adds bytes to the held run; false when memory runs out (the piece is then
+// lost, as when its copy fails).
+bool holdPiece(xmlCbs* context, const char* text, size_t size) {
+  if (growAppend(context, context->pending, text, size, kInitialPendingCapacity)) return true;
+  pendingTextFlush(context);
+  context->status = kStatusNoMemory;
+  return false;
+}
+
 }  // namespace
 
 void charDataReceive(void* userData, const char* text, int length) {
@@ -112,14 +121,15 @@ void charDataReceive(void* userData, const char* text, int length) {
     charDataHandler(context, text, length);
     return;
   }
+  const size_t size = static_cast<size_t>(length);
+  if (context->pending.length + size < kRunCutSize) {
+    holdPiece(context, text, size);
+    return;
+  }
   // A long piece is taken a slice at a time, so the held run stays bounded.
-  for (size_t done = 0, size = static_cast<size_t>(length); done < size;) {
+  for (size_t done = 0; done < size;) {
     const size_t slice = std::min(size - done, kRunCutSize);
-    if (!growAppend(context, context->pending, text + done, slice, kInitialPendingCapacity)) {
-      pendingTextFlush(context);
-      context->status = kStatusNoMemory;  // this piece is lost, as when its copy fails
-      return;
-    }
+    if (!holdPiece(context, text + done, slice)) return;
     done += slice;
     pendingTextCut(context);
     if (!textRunWanted(context)) return;  // conversion failed: the rest is dropped

@@ -131,7 +131,7 @@ void linkOut(xmlCbs* context, TstrToken* token) {
 }
 
 // Releases the token's payload and block (see tokenRelease); the kind is known.
-void releaseToken(xmlCbs* context, const TokenLayout& layout, TstrToken* token) {
+inline void releaseToken(xmlCbs* context, const TokenLayout& layout, TstrToken* token) {
   releaseBlock(context, wordOf(*token, layout.first));
   releaseBlock(context, wordOf(*token, layout.second));
   releaseBlock(context, reinterpret_cast<TstrWord>(token));
