@@ -35,6 +35,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kRatioTarget = 1.3;      // filter time over the bare parse
 constexpr double kDoublingTarget = 2.2;   // time factor for twice the size
 constexpr double kGigabytePeakMiB = 64;   // peak resident memory of the file token
+constexpr uint64_t kTextNodeBytes = uint64_t{256} << 20;  // the one text node of its file token
 constexpr double kLogShareTarget = 0.01;  // share of instructions spent on the idle log
 constexpr double kStyleLoadTarget = 1.0;  // seconds for a style.xml of 100 000 rules
 
@@ -290,6 +291,15 @@ void printSmallDocumentCost(const FamilyResult& family, const Field& field) {
               perExpat - perSalted, perFilter > 0 ? (perExpat - perSalted) / perFilter * 100 : 0);
 }
 
+// A new directory for generated files under TMPDIR, or an empty text.
+std::string makeWorkDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/flt-bench-XXXXXX";
+  std::vector<char> dirName(pattern.begin(), pattern.end());
+  dirName.push_back('\0');
+  return ::mkdtemp(dirName.data()) == nullptr ? std::string() : std::string(dirName.data());
+}
+
 // The gigabyte file token, each parser in a child process of its own.
 void gigabyte(const Options& options) {
   if (!options.gigabyte) {
@@ -297,16 +307,12 @@ void gigabyte(const Options& options) {
     addTarget("gigabyte file token: peak resident < 64 MiB", "skipped", false, true);
     return;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/flt-bench-XXXXXX";
-  std::vector<char> dirName(pattern.begin(), pattern.end());
-  dirName.push_back('\0');
-  if (::mkdtemp(dirName.data()) == nullptr) {
+  const std::string dir = makeWorkDir();
+  if (dir.empty()) {
     std::printf("gigabyte file token: no temporary directory\n");
     addTarget("gigabyte file token: peak resident < 64 MiB", "no temporary directory", false);
     return;
   }
-  const std::string dir(dirName.data());
   const std::string path = dir + "/articles.xml";
   const double start = wallSeconds();
   const uint64_t bytes = writeArticlesFile(path, options.gigabyteBytes);
@@ -333,6 +339,40 @@ void gigabyte(const Options& options) {
   addTarget("gigabyte file token: peak resident < 64 MiB",
             filterPeak < 0 ? std::string("failed") : format("%.1f MiB", filterPeak),
             filterPeak >= 0 && filterPeak < kGigabytePeakMiB);
+}
+
+// One text node of 256 MiB as a file token: the filter alone, in a child
+// process, converts it in bounded memory.
+void textNode(const Options& options) {
+  const char* what = "256 MiB text node file token: peak resident < 64 MiB";
+  if (!options.gigabyte) {
+    addTarget(what, "skipped", false, true);
+    return;
+  }
+  const std::string dir = makeWorkDir();
+  if (dir.empty()) {
+    addTarget(what, "no temporary directory", false);
+    return;
+  }
+  const std::string path = dir + "/text-node.xml";
+  const uint64_t bytes = writeTextNodeFile(path, kTextNodeBytes);
+  double peak = -1;
+  if (bytes > 0) {
+    const ChildRun run = runChild({selfPath(), "--module", options.module, "--style",
+                                   options.style, "--child-file", "filter", path});
+    unsigned long long tokens = 0, failed = 0, peakKiB = 0;
+    const bool parsed =
+        std::sscanf(run.output.c_str(), "%llu %llu %llu", &tokens, &failed, &peakKiB) == 3;
+    const double mbs = run.cpuSeconds > 0 ? static_cast<double>(bytes) / 1e6 / run.cpuSeconds : 0;
+    std::printf("text node file token: %.0f MiB in one text node, %.1f MB/s, peak %.1f MiB, "
+                "%llu tokens%s\n",
+                static_cast<double>(bytes) / kMiB, mbs, static_cast<double>(peakKiB) / 1024, tokens,
+                run.ok && parsed && failed == 0 ? "" : "  (failed)");
+    if (run.ok && parsed && failed == 0) peak = static_cast<double>(peakKiB) / 1024;
+  }
+  std::filesystem::remove_all(dir);
+  addTarget(what, peak < 0 ? std::string("failed") : format("%.1f MiB", peak),
+            peak >= 0 && peak < kGigabytePeakMiB);
 }
 
 // Instructions of the callgrind run in `file` ("totals:" or "summary:" line).
@@ -591,6 +631,7 @@ int main(int argc, char** argv) {
 
   std::printf("\n== gigabyte file token (each parser in a child process; one pass)\n");
   gigabyte(options);
+  textNode(options);
   std::printf("\n== idle debug log\n");
   idleLogCost(options);
   std::printf("\n== style.xml load (TstrInit of a fresh stream; fastest CPU time)\n");

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/report.h"
+#include "core/token.h"
 #include "core/xmlcbs.h"
 #include "core/zone_stack.h"
 
@@ -87,6 +88,8 @@ void xmlCbsFree(xmlCbs* context) {
   if (context == nullptr) return;
   if (context->zoneStack != nullptr) logWrite(context, msg::kLogFreeImbalance);
   xmlCbsCleanUp(context);
+  // What the host still holds now outlives the context; it still counts as a leak below.
+  tokenOrphanAll(context);
   if (context->stylePath != nullptr) {
     xmlCbsMemFree(context, context->stylePath);
     context->stylePath = nullptr;

@@ -40,6 +40,10 @@ inline constexpr const char kInvalidEntity[] = "flt_xml checkEntityRef() - Inval
 inline constexpr const char kInvalidCharRef[] = "Invalid char reference &%.*s;.";
 inline constexpr const char kEntityNotFound[] = "Can not find entity reference for %.*s.";
 
+// Field values.
+inline constexpr const char kFieldValueFull[] =
+    "flt_xml fieldValueAppend() - field %s has reached its largest length; further text is not added.";
+
 // style.xml loader.
 inline constexpr const char kStyleFileName[] = "style.xml";
 inline constexpr const char kStyleWrongParser[] = "wrong style.xml parser!\n";

@@ -13,7 +13,7 @@ int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
     xmlCbsMemFree(context, entry);
     return kStatusNoMemory;
   }
-  *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, false, *top};
+  *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, false, false, false, *top};
   *top = entry;
   ++context->zoneDepth;
   return kStatusOk;
