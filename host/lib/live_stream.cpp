@@ -54,7 +54,7 @@ int16_t LiveStream::service(TokenSource& source, TokenSink& sink) {
   }
   source_ = nullptr;
   sink_ = nullptr;
-  for (auto& slot : slots_) {
+  for (const auto& slot : slots_) {
     if (!slot->out) continue;
     ++faults_.unreturned;
     slot->out = false;

@@ -58,7 +58,7 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
              failure.message();
     return {};
   }
-  const std::string log = (where / msg::kLogFileName).lexically_normal().string();
+  std::string log = (where / msg::kLogFileName).lexically_normal().string();
   ::umask(kPrivateMask);
   std::string problem;
   switch (checkLogFile(&problem)) {

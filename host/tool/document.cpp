@@ -18,7 +18,7 @@ namespace fltxml {
 namespace {
 
 constexpr std::size_t kHeadBytes = 512;
-constexpr std::size_t kRescanBlock = 64 * 1024;
+constexpr std::size_t kRescanBlock = std::size_t{64} * 1024;
 
 // Counts every token and hands it to the formatter.
 class FormattingSink : public tstrhost::TokenSink {

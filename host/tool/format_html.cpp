@@ -19,7 +19,7 @@
 namespace fltxml {
 namespace {
 
-constexpr std::size_t kPageBatch = 64 * 1024;
+constexpr std::size_t kPageBatch = std::size_t{64} * 1024;
 
 constexpr const char kPageStart[] = R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8">

@@ -120,7 +120,8 @@ class JsonLines : public Formatter {
 };
 
 // One object per document: file, status, error, fields, zones, text.
-class JsonDocs : public Formatter {
+// The implicit members may throw bad_alloc, as the run expects of any formatter.
+class JsonDocs : public Formatter {  // NOLINT(bugprone-exception-escape)
  public:
   void begin(const Input& input, DocumentWriter&) override {
     file_ = input.name;

@@ -33,7 +33,7 @@ enum class Delivery {
 };
 
 /// Size of the text tokens of the default delivery.
-inline constexpr std::size_t kStreamChunkSize = 64 * 1024;
+inline constexpr std::size_t kStreamChunkSize = std::size_t{64} * 1024;
 /// Largest offset, count and chunk size: the data words of a token hold
 /// signed 32-bit values.
 inline constexpr uint64_t kLargestTokenNumber = 0x7fffffff;

@@ -13,7 +13,7 @@
 namespace fltxml {
 namespace {
 
-constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
 std::string reasonOf(std::string_view what, int error) {
   return std::string(what) + std::strerror(error);

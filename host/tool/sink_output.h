@@ -77,7 +77,7 @@ class OutputSlot {
 class DocumentWriter {
  public:
   /// Bytes gathered before they are handed to the slot.
-  static constexpr std::size_t kBatch = 64 * 1024;
+  static constexpr std::size_t kBatch = std::size_t{64} * 1024;
 
   explicit DocumentWriter(OutputSlot& slot) : slot_(slot) {}
   /// The batch being filled; formatters append to it, then call maybeFlush().

@@ -13,7 +13,7 @@
 namespace fltxml {
 namespace {
 
-constexpr std::size_t kLineBlock = 64 * 1024;
+constexpr std::size_t kLineBlock = std::size_t{64} * 1024;
 
 TstrWord asWord(const void* pointer) { return reinterpret_cast<TstrWord>(pointer); }
 

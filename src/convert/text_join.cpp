@@ -24,7 +24,7 @@
 namespace {
 
 constexpr size_t kInitialPendingCapacity = 256;
-constexpr size_t kRunCutSize = 64 * 1024;  // bytes of a held run that go out at once
+constexpr size_t kRunCutSize = size_t{64} * 1024;  // bytes of a held run that go out at once
 constexpr size_t kRunCutWindow = 1024;     // how far before the cut white space is looked for
 
 bool isRunSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }

@@ -40,8 +40,10 @@ int16_t ruleIndexAdd(xmlCbs* context, RuleIndex* index, StyleRule* rule) {
   // At most half full, so that every probe ends soon at a free slot.
   if (2 * (index->count + 1) > index->capacity) {
     const size_t capacity = index->capacity == 0 ? kFirstCapacity : 2 * index->capacity;
-    if (capacity > SIZE_MAX / sizeof(StyleRule*)) return kStatusNoMemory;
-    auto** slots = static_cast<StyleRule**>(xmlCbsMalloc(context, capacity * sizeof(StyleRule*)));
+    // The slots hold pointers to entries.
+    constexpr size_t kSlotSize = sizeof(StyleRule*);  // NOLINT(bugprone-sizeof-expression)
+    if (capacity > SIZE_MAX / kSlotSize) return kStatusNoMemory;
+    auto** slots = static_cast<StyleRule**>(xmlCbsMalloc(context, capacity * kSlotSize));
     if (slots == nullptr) return kStatusNoMemory;
     for (size_t i = 0; i < capacity; ++i) slots[i] = nullptr;
     for (size_t i = 0; i < index->capacity; ++i) {
