@@ -37,25 +37,20 @@ struct SeenElement {
   int16_t result = 0;
   bool changed = false;  // the rules differ from before the tag
   bool versionBefore = false;  // a version was set before the tag
+  std::vector<std::string> unread;  // attributes of a rule element that no rule reads
 };
 
-// One rule list: its heading and how an entry is described.
-struct ListView {
-  const char* title;
-  StyleRule* StyleRules::*list;
-  const char* mappedAs;  // "zone", "field", or null where entries have no name
-};
+// One rule list of style/rules.h: its heading is its element's name; entries of
+// the zone and field lists are described with their mapped names.
+using ListView = RuleList;
+constexpr const auto& kLists = kRuleLists;
 
-constexpr ListView kLists[] = {
-    {"ignore", &StyleRules::ignoreRules, nullptr},
-    {"preserve", &StyleRules::preserveRules, nullptr},
-    {"suppress", &StyleRules::suppressRules, nullptr},
-    {"zone", &StyleRules::zoneRules, "zone"},
-    {"field", &StyleRules::fieldRules, "field"},
-    {"noindex", &StyleRules::noindexRules, nullptr},
-    {"paragraph", &StyleRules::paragraphRules, nullptr},
-    {"sentence", &StyleRules::sentenceRules, nullptr},
-};
+// "zone" or "field" for the lists whose entries map a name, else null.
+const char* mappedAsOf(const ListView& view) {
+  return view.list == &StyleRules::zoneRules || view.list == &StyleRules::fieldRules
+             ? view.element.data()
+             : nullptr;
+}
 
 std::string quoted(const char* text) {
   return "\"" + displayText(text != nullptr ? text : "") + "\"";
@@ -64,15 +59,15 @@ std::string quoted(const char* text) {
 std::string describeEntry(const ListView& view, const StyleRule& rule) {
   const std::string_view tag = rule.xmltag != nullptr ? rule.xmltag : "";
   std::string line = displayText(tag);
-  if (view.mappedAs != nullptr) {
+  if (const char* mappedAs = mappedAsOf(view)) {
     if (rule.mappedName == nullptr) {
-      line += std::string(" (no ") + view.mappedAs + " name: the element's own name)";
+      line += std::string(" (no ") + mappedAs + " name: the element's own name)";
     } else if (rule.mappedName[0] == '\0' && view.list == &StyleRules::zoneRules) {
       line += " -> zone \"\" (an empty zone name)";
     } else if (rule.mappedName[0] == '\0') {
       line += " (empty field name: the element's own name)";
     } else {
-      line += std::string(" -> ") + view.mappedAs + " " + quoted(rule.mappedName);
+      line += std::string(" -> ") + mappedAs + " " + quoted(rule.mappedName);
     }
     if (rule.overrideFlag != 0) line += ", override";
   }
@@ -97,7 +92,7 @@ std::string describeRules(const StyleRules* rules) {
   for (const ListView& view : kLists) {
     std::size_t count = 0;
     for (const StyleRule* rule = rules->*view.list; rule != nullptr; rule = rule->next) ++count;
-    out += std::string(view.title) + " (" + std::to_string(count) +
+    out += std::string(view.element) + " (" + std::to_string(count) +
            (count > 1 ? ", newest first" : "") + ")";
     if (count > 0 && view.list == &StyleRules::preserveRules && rules->ignoreAll == 0) {
       out += ", consulted only with ignore-all";
@@ -239,14 +234,20 @@ RulesMark markAfter(Watch& watch, const RulesMark& before, bool keyed) {
   return mark;
 }
 
-void onElement(void* arg, const char* element, unsigned long line, RuleSkip skip,
-               int16_t result) {
+void onElement(void* arg, const char* element, const char** attributes, unsigned long line,
+               RuleSkip skip, int16_t result) {
   auto* watch = static_cast<Watch*>(arg);
   SeenElement seen;
   seen.element = element != nullptr ? element : "";
   seen.line = line;
   seen.skip = skip;
   seen.result = result;
+  // An element passed over says so already; one that counts names what it leaves unread.
+  if (skip == RuleSkip::kNone && result == kStatusOk && attributes != nullptr) {
+    for (std::size_t i = 0; attributes[2 * i] != nullptr; ++i) {
+      if (!styleRuleReads(element, attributes, i)) seen.unread.emplace_back(attributes[2 * i]);
+    }
+  }
   const bool keyed = asciiEqualNoCase(seen.element, msg::kStyleZone) ||
                      asciiEqualNoCase(seen.element, msg::kStyleField);
   const RulesMark before = watch->last;
@@ -337,9 +338,14 @@ StyleAnalysis analyseStyle(const std::string& dir) {
   if (analysis.dropped && !watch.seen.empty()) analysis.droppedLine = watch.seen.back().line;
   analysis.rules = describeRules(context->styleRules);
   for (const SeenElement& seen : watch.seen) {
+    const std::string where = "line " + std::to_string(seen.line) + ": ";
+    for (const std::string& attribute : seen.unread) {
+      analysis.unread.push_back(where + "<" + displayText(seen.element) + "> attribute " +
+                                quoted(attribute.c_str()) + " is read by no rule");
+    }
     std::string warning = warningFor(seen);
     if (warning.empty()) continue;
-    analysis.warnings.push_back("line " + std::to_string(seen.line) + ": " + warning);
+    analysis.warnings.push_back(where + warning);
   }
   analysis.started = true;
   return analysis;
@@ -381,6 +387,10 @@ int showRules(const std::string& name, const std::string& dir) {
   if (!analysis.warnings.empty()) {
     std::cout << "warnings (" << analysis.warnings.size() << "):\n";
     for (const std::string& warning : analysis.warnings) std::cout << "  " << warning << "\n";
+  }
+  if (!analysis.unread.empty()) {
+    std::cout << "attributes no rule reads (" << analysis.unread.size() << "):\n";
+    for (const std::string& line : analysis.unread) std::cout << "  " << line << "\n";
   }
   for (const tstrhost::ErrorRecord& report : analysis.reports) {
     std::string_view message = report.message;

@@ -33,6 +33,7 @@ struct StyleAnalysis {
   bool empty = false;
   std::string rules;                  // the rule lists as text
   std::vector<std::string> warnings;  // "line N: ..." per element passed over
+  std::vector<std::string> unread;    // "line N: ..." per attribute that no rule reads
   std::vector<tstrhost::ErrorRecord> reports;
 };
 

@@ -63,7 +63,7 @@ void loadStartElement(void* userData, const char* element, const char** attribut
     XML_Parser parser = load->context->parser;
     const unsigned long line =
         parser != nullptr ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
-    observer->onElement(observer->arg, element, line, skip, load->context->status);
+    observer->onElement(observer->arg, element, attributes, line, skip, load->context->status);
   }
 }
 

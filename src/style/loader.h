@@ -9,10 +9,11 @@
 /// Observer of a load, for tools that show what the loader does; may be null.
 struct StyleLoadObserver {
   void* arg;
-  /// Called after each start tag with the element, its line, why it was passed
-  /// over, and the load's status after it (0, or the failure that ends the load).
-  void (*onElement)(void* arg, const char* element, unsigned long line, RuleSkip skip,
-                    int16_t result);
+  /// Called after each start tag with the element, its attributes, its line,
+  /// why it was passed over, and the load's status after it (0, or the failure
+  /// that ends the load).
+  void (*onElement)(void* arg, const char* element, const char** attributes, unsigned long line,
+                    RuleSkip skip, int16_t result);
 };
 
 /// Loads stylePath + "/style.xml": 0 (loaded, or no regular file there), -2, -22

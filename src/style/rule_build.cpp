@@ -162,6 +162,30 @@ int16_t buildVersion(xmlCbs* context, const char** attributes) {
 
 }  // namespace
 
+bool styleRuleReads(const char* element, const char** attributes, size_t position) {
+  if (element == nullptr || attributes == nullptr) return false;
+  const RuleElement* rule = ruleElementFor(element);
+  if (rule == nullptr) return false;
+  const char* name = attributes[2 * position];
+  // The builder takes the first attribute of a name; a later one of that name is not read.
+  for (size_t earlier = 0; earlier < position; ++earlier) {
+    if (asciiEqualNoCase(attributes[2 * earlier], name)) return false;
+  }
+  const auto is = [name](std::string_view attribute) { return asciiEqualNoCase(name, attribute); };
+  switch (rule->kind) {
+    case RuleKind::kIgnore:
+    case RuleKind::kPositional:
+      return position == 0 && is(msg::kStyleXmltag);
+    case RuleKind::kZone:
+      return is(msg::kStyleXmltag) || is(msg::kStyleZoneName);
+    case RuleKind::kField:
+      return is(msg::kStyleXmltag) || is(msg::kStyleFieldName) || is(msg::kStyleIndex);
+    case RuleKind::kVersion:
+      return is(msg::kStyleVersion);
+  }
+  return false;
+}
+
 int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
                        RuleSkip* skip, RuleIndexes* indexes) {
   noteSkip(skip, RuleSkip::kNone);

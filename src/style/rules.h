@@ -86,6 +86,14 @@ enum class RuleSkip {
   kNoAttribute,        // positional element without any attribute: an invalid rule
 };
 
+/// Whether rule element `element` reads attribute `position` (from 0) of its
+/// `attributes` (expat's name/value list): an element that keeps one rule per
+/// element name (ignore, preserve, suppress, noindex, paragraph, sentence)
+/// reads only its first, and only as "xmltag"; zone reads xmltag and zonename,
+/// field xmltag, fieldname and index, style.xml its version, each the first of
+/// that name (letter case ignored). An element that is no rule element reads none.
+bool styleRuleReads(const char* element, const char** attributes, size_t position);
+
 /// The rule-building step for one start tag of style.xml: 0; -2 for an invalid
 /// rule element (a positional one without any attribute; `skip` says so) or a
 /// bad call; -22 when memory runs out, also while an entry is added.

@@ -95,6 +95,32 @@ TEST(RuleViewTest, WarnsOfEveryRuleElementPassedOver) {
       << run.out;
 }
 
+// Attributes of a rule element that count but that no rule reads (a typo, a
+// second attribute of a positional element) are named with their line.
+TEST(RuleViewTest, NamesAttributesThatNoRuleReads) {
+  convtest::TempDir dir;
+  dir.write("style.xml",
+            "<style.xml version=\"1\" lang=\"en\">\n"                // 1 lang
+            "  <zone XMLTAG=\"t\" zonename=\"T\" ZoneName=\"U\"/>\n"  // 2 the second name
+            "  <field xmltag=\"f\" fieldnam=\"x\" INDEX=\"override\"/>\n"  // 3 fieldnam
+            "  <ignore xmltag=\"b\" zonename=\"B\"/>\n"               // 4 only the first counts
+            "  <ignore name=\"x\"/>\n"                                // 5 passed over: not named
+            "</style.xml>\n");
+  const tooltest::ToolResult run = runTool({"--rules", dir.path().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(containsInOrder(
+      linesOf(run.out),
+      {"attributes no rule reads (4):", "  line 1: <style.xml> attribute \"lang\" is read by no rule",
+       "  line 2: <zone> attribute \"ZoneName\" is read by no rule",
+       "  line 3: <field> attribute \"fieldnam\" is read by no rule",
+       "  line 4: <ignore> attribute \"zonename\" is read by no rule",
+       "result: loaded (status 0)"}))
+      << run.out;
+  EXPECT_EQ(run.out.find("attribute \"XMLTAG\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("attribute \"INDEX\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("line 5: <ignore> attribute"), std::string::npos) << run.out;
+}
+
 // What the view says is what a conversion under the same rules does.
 TEST(RuleViewTest, AgreesWithTheConversion) {
   convtest::TempDir dir;

@@ -406,8 +406,8 @@ struct Observed {
   std::string lines;
 };
 
-void observeElement(void* arg, const char* element, unsigned long line, RuleSkip skip,
-                    int16_t result) {
+void observeElement(void* arg, const char* element, const char** /*attributes*/,
+                    unsigned long line, RuleSkip skip, int16_t result) {
   static constexpr const char* kSkipNames[] = {"none", "unknown", "first-not-xmltag", "empty",
                                                "after-ignore-all", "no-attribute"};
   static_cast<Observed*>(arg)->lines += std::to_string(line) + " " + element + " " +
