@@ -296,4 +296,28 @@ uint64_t writeArticlesFile(const std::string& path, uint64_t bytes) {
   return ok ? written : 0;
 }
 
+uint64_t writeTextNodeFile(const std::string& path, uint64_t bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return 0;
+  std::string block(kDeclaration);
+  block += "<corpus><p>";
+  uint64_t written = 0;
+  bool ok = true;
+  for (uint64_t n = 0; ok && written + block.size() < bytes; ++n) {
+    block += "word";
+    block += std::to_string(n % 100000);
+    block += ' ';
+    if (block.size() >= (1u << 20)) {
+      ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+      written += block.size();
+      block.clear();
+    }
+  }
+  block += "</p></corpus>\n";
+  ok = ok && std::fwrite(block.data(), 1, block.size(), file) == block.size();
+  written += block.size();
+  ok = std::fclose(file) == 0 && ok;
+  return ok ? written : 0;
+}
+
 }  // namespace bench

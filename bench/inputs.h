@@ -55,6 +55,9 @@ Workload generate(Family family, uint64_t size);
 /// Writes articles into a file at `path` until it holds at least `bytes`
 /// bytes, as one document; returns the bytes written, 0 on failure.
 uint64_t writeArticlesFile(const std::string& path, uint64_t bytes);
+/// Writes a document whose root holds one text node of about `bytes` bytes
+/// (words and spaces, in an element that is no field); returns the bytes written, 0 on failure.
+uint64_t writeTextNodeFile(const std::string& path, uint64_t bytes);
 
 }  // namespace bench
 

@@ -1,7 +1,7 @@
 // main.cpp - the benchmark suite: the filter side by side with expat alone
 // and libxml2 on real and generated documents, with linearity fits, the
-// gigabyte file token in a child process, the cost of the idle debug log,
-// and the targets, printed as one report.
+// gigabyte file token in a child process, the cost of the idle debug log, the
+// load of a style.xml of 100 000 rules, and the targets, printed as one report.
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
 //             [--cldr DIR] [--xmlconf DIR]
@@ -24,10 +24,12 @@
 
 #include "child.h"
 #include "counting_stream.h"
+#include "tool_figures.h"
 #include "contenders.h"
 #include "inputs.h"
 #include "measure.h"
 #include "runner.h"
+#include "style_load.h"
 #include "token_digest.h"
 
 namespace {
@@ -38,13 +40,18 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kRatioTarget = 1.3;      // filter time over the bare parse
 constexpr double kDoublingTarget = 2.2;   // time factor for twice the size
 constexpr double kGigabytePeakMiB = 64;   // peak resident memory of the file token
+constexpr uint64_t kTextNodeBytes = uint64_t{256} << 20;  // the one text node of its file token
 constexpr double kLogShareTarget = 0.01;  // share of instructions spent on the idle log
+constexpr double kStyleLoadTarget = 1.0;  // seconds for a style.xml of 100 000 rules
 
 struct Options {
   std::string module = FLT_BENCH_MODULE;
   std::string style = FLT_BENCH_STYLE_DIR;
   std::string cldr = "/usr/share/unicode/cldr/common";
   std::string xmlconf = FLT_BENCH_XMLCONF_DIR;
+  std::string tool = FLT_BENCH_TOOL;
+  uint64_t toolLargeBytes = uint64_t{200} << 20;
+  double filterCldrSeconds = 0;  // the filter over the corpus, fastest round, for the tool figures
   int reps = 5;
   bool quick = false;
   bool digests = true;
@@ -177,7 +184,7 @@ void printDigest(const Options& options, const Workload& workload, uint64_t sink
 }
 
 // Real inputs: the CLDR corpus and the conformance suite.
-void realInputs(const Options& options, const Field& field, std::vector<Workload>* digestWorkloads,
+void realInputs(Options& options, const Field& field, std::vector<Workload>* digestWorkloads,
                 std::vector<uint64_t>* digestCounts) {
   struct Source {
     const char* name;
@@ -203,6 +210,7 @@ void realInputs(const Options& options, const Field& field, std::vector<Workload
     if (source.target) {
       addTarget("filter <= 1.3 x expat (empty default), cldr-core", format("%.2f x", ratio),
                 ratio <= kRatioTarget);
+      options.filterCldrSeconds = results.front().seconds.min;
     }
     digestCounts->push_back(results.front().count.tokens);
     digestWorkloads->push_back(std::move(workload));
@@ -289,6 +297,15 @@ void printSmallDocumentCost(const FamilyResult& family, const Field& field) {
               perExpat - perSalted, perFilter > 0 ? (perExpat - perSalted) / perFilter * 100 : 0);
 }
 
+// A new directory for generated files under TMPDIR, or an empty text.
+std::string makeWorkDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/flt-bench-XXXXXX";
+  std::vector<char> dirName(pattern.begin(), pattern.end());
+  dirName.push_back('\0');
+  return ::mkdtemp(dirName.data()) == nullptr ? std::string() : std::string(dirName.data());
+}
+
 // The gigabyte file token, each parser in a child process of its own.
 void gigabyte(const Options& options) {
   if (!options.gigabyte) {
@@ -296,16 +313,12 @@ void gigabyte(const Options& options) {
     addTarget("gigabyte file token: peak resident < 64 MiB", "skipped", false, true);
     return;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/flt-bench-XXXXXX";
-  std::vector<char> dirName(pattern.begin(), pattern.end());
-  dirName.push_back('\0');
-  if (::mkdtemp(dirName.data()) == nullptr) {
+  const std::string dir = makeWorkDir();
+  if (dir.empty()) {
     std::printf("gigabyte file token: no temporary directory\n");
     addTarget("gigabyte file token: peak resident < 64 MiB", "no temporary directory", false);
     return;
   }
-  const std::string dir(dirName.data());
   const std::string path = dir + "/articles.xml";
   const double start = wallSeconds();
   const uint64_t bytes = writeArticlesFile(path, options.gigabyteBytes);
@@ -332,6 +345,40 @@ void gigabyte(const Options& options) {
   addTarget("gigabyte file token: peak resident < 64 MiB",
             filterPeak < 0 ? std::string("failed") : format("%.1f MiB", filterPeak),
             filterPeak >= 0 && filterPeak < kGigabytePeakMiB);
+}
+
+// One text node of 256 MiB as a file token: the filter alone, in a child
+// process, converts it in bounded memory.
+void textNode(const Options& options) {
+  const char* what = "256 MiB text node file token: peak resident < 64 MiB";
+  if (!options.gigabyte) {
+    addTarget(what, "skipped", false, true);
+    return;
+  }
+  const std::string dir = makeWorkDir();
+  if (dir.empty()) {
+    addTarget(what, "no temporary directory", false);
+    return;
+  }
+  const std::string path = dir + "/text-node.xml";
+  const uint64_t bytes = writeTextNodeFile(path, kTextNodeBytes);
+  double peak = -1;
+  if (bytes > 0) {
+    const ChildRun run = runChild({selfPath(), "--module", options.module, "--style",
+                                   options.style, "--child-file", "filter", path});
+    unsigned long long tokens = 0, failed = 0, peakKiB = 0;
+    const bool parsed =
+        std::sscanf(run.output.c_str(), "%llu %llu %llu", &tokens, &failed, &peakKiB) == 3;
+    const double mbs = run.cpuSeconds > 0 ? static_cast<double>(bytes) / 1e6 / run.cpuSeconds : 0;
+    std::printf("text node file token: %.0f MiB in one text node, %.1f MB/s, peak %.1f MiB, "
+                "%llu tokens%s\n",
+                static_cast<double>(bytes) / kMiB, mbs, static_cast<double>(peakKiB) / 1024, tokens,
+                run.ok && parsed && failed == 0 ? "" : "  (failed)");
+    if (run.ok && parsed && failed == 0) peak = static_cast<double>(peakKiB) / 1024;
+  }
+  std::filesystem::remove_all(dir);
+  addTarget(what, peak < 0 ? std::string("failed") : format("%.1f MiB", peak),
+            peak >= 0 && peak < kGigabytePeakMiB);
 }
 
 // Instructions of the callgrind run in `file` ("totals:" or "summary:" line).
@@ -388,6 +435,34 @@ void idleLogCost(const Options& options) {
   std::printf("idle debug log (no %s): %.0f of %.0f instructions of TstrService are spent in the "
               "log functions: %.3f%%\n", "fx_260kq.log", logged, total, share * 100);
   addTarget(what, format("%.3f%%", share * 100), share < kLogShareTarget);
+}
+
+// TstrInit of style.xml files of doubling rule counts; a linear load costs
+// about twice the time for twice the rules.
+void styleLoadCost(const Options& options) {
+  std::vector<double> sizes;
+  std::vector<double> times;
+  double previous = 0;
+  for (const uint64_t rules : styleLoadSizes(options.quick)) {
+    const double seconds = styleLoadSeconds(options.module, rules, options.reps);
+    if (seconds < 0) {
+      std::printf("  %7llu rules: the load failed\n", static_cast<unsigned long long>(rules));
+      addTarget("style.xml of 100 000 rules loads within 1 s", "load failed", false);
+      return;
+    }
+    std::printf("  %7llu rules: %8.1f ms", static_cast<unsigned long long>(rules), seconds * 1e3);
+    if (previous > 0) std::printf("  x prev %.2f", seconds / previous);
+    std::printf("\n");
+    previous = seconds;
+    sizes.push_back(static_cast<double>(rules));
+    times.push_back(seconds);
+  }
+  const double exponent = fittedExponent(sizes, times);
+  std::printf("  fitted exponent %.2f (1 = linear)\n", exponent);
+  addTarget("style.xml of 100 000 rules loads within 1 s", format("%.3f s", times.back()),
+            times.back() <= kStyleLoadTarget);
+  addTarget("style.xml load: twice the rules <= 2.2 x the time",
+            format("exponent %.2f", exponent), std::pow(2.0, exponent) <= kDoublingTarget);
 }
 
 void printTargets() {
@@ -656,6 +731,7 @@ bool parseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--style" && value(&options->style)) {
     } else if (arg == "--cldr" && value(&options->cldr)) {
     } else if (arg == "--xmlconf" && value(&options->xmlconf)) {
+    } else if (arg == "--tool" && value(&options->tool)) {
     } else if (arg == "--child-file" && value(&options->childContender) && value(&options->childPath)) {
     } else if (arg == "--child-text" && value(&options->childFamily) && value(&text)) {
       options->childSize = std::strtoull(text.c_str(), nullptr, 10);
@@ -741,10 +817,26 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
+  std::printf("\n== fltxml (child processes; one pass each)\n");
+  ToolFigureSetup tool;
+  tool.tool = options.tool;
+  tool.module = options.module;
+  tool.style = options.style;
+  tool.cldr = options.cldr;
+  tool.filterSeconds = options.filterCldrSeconds;
+  tool.largeBytes = options.toolLargeBytes;
+  tool.writeLarge = writeArticlesFile;
+  tool.target = addTarget;
+  toolFigures(tool);
+  std::fflush(stdout);
+
   std::printf("\n== gigabyte file token (each parser in a child process; one pass)\n");
   gigabyte(options);
+  textNode(options);
   std::printf("\n== idle debug log\n");
   idleLogCost(options);
+  std::printf("\n== style.xml load (TstrInit of a fresh stream; fastest CPU time)\n");
+  styleLoadCost(options);
 
   if (options.digests) {
     std::printf("\n== token digests (host library Stream, rendered tokens; smallest size of each family)\n");

@@ -25,6 +25,8 @@ else()
   set(FLT_WINE_ARCH win64)
 endif()
 set(FLT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+# The drive on which wine shows this machine's file system.
+set(FLT_WINE_HOST_DRIVE "Z:")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
@@ -43,6 +45,14 @@ function(_flt_windows_targets)
     file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/win32/*.cpp)
     set_property(TARGET unit_tests PROPERTY SOURCES ${sources} ${win32_sources})
   endif()
+  # The debug log's planted links need symbolic links and interposing on
+  # unlink: Linux only. The Windows log is made with CREATE_NEW, which never
+  # follows a link (tests/unit/win32/).
+  if(TARGET hardening_tests)
+    get_target_property(sources hardening_tests SOURCES)
+    list(FILTER sources EXCLUDE REGEX "/hardening/debug_log_test\\.cpp$")
+    set_property(TARGET hardening_tests PROPERTY SOURCES ${sources})
+  endif()
   set(dirs ${CMAKE_SOURCE_DIR}/tests)
   while(dirs)
     list(POP_FRONT dirs dir)
@@ -57,6 +67,15 @@ function(_flt_windows_targets)
       if(type STREQUAL "EXECUTABLE")
         target_compile_options(${target} PRIVATE
           -include ${CMAKE_SOURCE_DIR}/tests/support/win32/posix_compat.h)
+        # Paths built into the tests are this machine's: under wine it is
+        # drive Z:, so that they stay right after a test changes directory
+        # to another drive.
+        get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+        if(definitions)
+          string(REGEX REPLACE "=\"(/|\\$<TARGET_FILE)" "=\"${FLT_WINE_HOST_DRIVE}\\1"
+                 definitions "${definitions}")
+          set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${definitions}")
+        endif()
       endif()
     endforeach()
   endwhile()

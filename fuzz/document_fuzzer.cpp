@@ -61,7 +61,7 @@ class RuledStream {
     if (stream_ == nullptr || ++uses_ > kUsesPerStream) {
       retire();
       stream_ = std::make_unique<tstrhost::Stream>(fuzz::linkedModule(), driver_);
-      fuzz::check(stream_->init(dir_.path().c_str()) == 0, "rules did not load");
+      fuzz::check(stream_->init(dir_.path().string().c_str()) == 0, "rules did not load");
       baseline_ = fuzz::contextOf(*stream_)->allocCount;
       uses_ = 0;
     }

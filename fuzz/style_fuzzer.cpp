@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.dir.write("style.xml", std::string_view(reinterpret_cast<const char*>(data), size));
   tstrhost::Stream stream(fuzz::linkedModule(), f.driver);
   f.driver.clearErrors();
-  const int16_t loaded = stream.init(f.dir.path().c_str());
+  const int16_t loaded = stream.init(f.dir.path().string().c_str());
   fuzz::check(loaded == 0 || loaded == -2, "style load returned " + std::to_string(loaded));
   xmlCbs* context = fuzz::contextOf(stream);
   fuzz::check(context->parser == nullptr && context->zoneStack == nullptr &&

@@ -13,19 +13,26 @@ _fltxml()
             _filedir so
             return
             ;;
+        --html)
+            _filedir '@(html|htm)'
+            return
+            ;;
         --end)
             COMPREPLY=($(compgen -W 'eof eod null' -- "$cur"))
             return
             ;;
-        --chunks | --offset | --count | -j | --jobs)
+        --chunks | --offset | --bytes | -j | --jobs | --include)
+            # A number or a shell pattern: nothing to offer.
             return
             ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-h --help --version --style --module --json
-            --outline --whole --chunks --lines --file --offset --count --end
-            --rules --log --log-dir -j --jobs --summary' -- "$cur"))
+            --outline -q --quiet --count --text --fields --json-docs --html
+            --ascii -v --verbose --whole --chunks --lines --file --offset
+            --bytes --end --rules --log --log-dir -r --recursive --include
+            -j --jobs --summary' -- "$cur"))
         return
     fi
     _filedir

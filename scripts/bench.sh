@@ -8,8 +8,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 # libxml2 is a contender, the CLDR files are the real corpus, valgrind counts
-# the instructions of the idle debug log.
-packages=(cmake make g++ pkg-config libexpat1-dev libxml2-dev unicode-cldr-core valgrind)
+# the instructions of the idle debug log; fltxml (CLI11, JSON) is measured
+# beside xmlwf (Debian package expat).
+packages=(cmake make g++ pkg-config libexpat1-dev libxml2-dev unicode-cldr-core valgrind
+          libcli11-dev nlohmann-json3-dev expat)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -28,8 +30,8 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 4 ] && jobs=4
 # GCC 12 reports a false -Wrestrict inside std::string at -O3; it is not ours.
 cmake -S "$top" -B "$top/build/bench" -DCMAKE_BUILD_TYPE=Release -DFLT_BENCH=ON \
-  -DFLT_TESTS=OFF -DFLT_TOOL=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
-cmake --build "$top/build/bench" -j "$jobs" --target flt_bench >/dev/null
+  -DFLT_TESTS=OFF -DFLT_TOOL=ON -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+cmake --build "$top/build/bench" -j "$jobs" --target flt_bench fltxml >/dev/null
 
 # Generated files (the gigabyte document) go to a directory of our own that
 # is removed however the run ends; the run starts where no debug log exists.

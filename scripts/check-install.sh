@@ -51,7 +51,7 @@ check_tree() {
   grep -qx "module version: flt-xml $(head -1 <<<"$version" | cut -d' ' -f2)" <<<"$version" ||
     fail "$label: the module carries no version: $version"
   local expected=$work/$label-fltxml.out
-  (cd "$doc/examples/host" && env -u FLTXML_MODULE "$tree/bin/fltxml" --style ../style article.xml) \
+  (cd "$doc/examples/host" && env -u FLTXML_MODULE "$tree/bin/fltxml" --ascii --style ../style article.xml) \
     >"$expected" || fail "$label: fltxml could not convert the example"
 
   # The example host through the CMake package.

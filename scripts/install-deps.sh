@@ -1,26 +1,47 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the tools need, from Debian's packages.
 # Only missing packages are installed; runs as root, or through sudo otherwise.
+# With --tool, only what the module and fltxml need (no tests, no i386
+# architecture, no multilib, no clang): what scripts/run-example.sh builds.
 set -euo pipefail
 
-native=(cmake make g++ pkg-config binutils libexpat1-dev libgtest-dev libgmock-dev
-        clang clang-tidy cppcheck libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
-        scdoc dpkg-dev bash-completion man-db)
+# scdoc makes the manual page, which is built with the tool.
+tool=(cmake make g++ pkg-config libexpat1-dev libcli11-dev nlohmann-json3-dev scdoc)
+# The tests: GoogleTest, clang for the fuzzers, clang-tidy and cppcheck for the
+# static analysis, the packaging checks, and Debian's headless Chromium for the
+# HTML page test.
+native=("${tool[@]}" binutils libgtest-dev libgmock-dev clang clang-tidy cppcheck
+        libclang-rt-14-dev dpkg-dev bash-completion man-db chromium-headless-shell)
 foreign=(g++-multilib libexpat1-dev:i386 libgtest-dev:i386)
+# The Windows builds: mingw-w64 (posix threads), GoogleTest's sources to build
+# for the target, dpkg-dev to unpack expat's Debian source, wine to run the
+# tests (wine32 for the 32-bit build, wine64 for the 64-bit one).
+windows=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
+         binutils-mingw-w64-x86-64 googletest dpkg-dev wine wine64 wine32:i386)
+
+if [ "${1:-}" = "--tool" ]; then
+  shift
+  wanted=("${tool[@]}" "$@")
+else
+  wanted=("${native[@]}" "${foreign[@]}" "${windows[@]}" "$@")
+fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
 missing=()
-for package in "${native[@]}" "${foreign[@]}" "$@"; do
+for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${sudo[@]}" dpkg --add-architecture i386
-fi
+for package in "${missing[@]}"; do
+  if [[ "$package" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+    break
+  fi
+done
 echo "installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -34,7 +34,7 @@ static int16_t getToken(TstrWord self, TstrToken **next) {
 
 static void freeToken(TstrToken *token) { (void)token; /* ours are static */ }
 
-/* Escapes as fltxml does: \\ \" \n \r \t, other control bytes and 0x7f up as \xHH. */
+/* Escapes as fltxml --ascii does: \\ \" \n \r \t, other control bytes and 0x7f up as \xHH. */
 static void put(const char *bytes, size_t length) {
     size_t i;
     for (i = 0; i < length; ++i) {
@@ -61,7 +61,8 @@ static int putToken(TstrWord self, TstrToken *token) {
     case TSTR_TOK_ZONEATTR:
         fputs("attr ", stdout); putText(name); fputs("=\"", stdout);
         put((const char *)token->dataD, (size_t)token->dataC); putchar('"'); break;
-    case TSTR_TOK_MARKUP: fputs("markup ", stdout); put(token->text, token->textLen); break;
+    case TSTR_TOK_MARKUP:
+        fputs("markup \"", stdout); put(token->text, token->textLen); putchar('"'); break;
     case TSTR_TOK_TEXT:
         fputs("text \"", stdout); put(token->text, token->textLen); putchar('"'); break;
     case TSTR_TOK_PARA: fputs("para", stdout); break;

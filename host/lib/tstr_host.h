@@ -7,6 +7,8 @@
 #include "filter_module.h"  // FilterModule, DriverEntries, readDriverTable
 #include "records.h"        // RecordedToken, ErrorRecord
 #include "render.h"         // renderTokens, renderToken, renderErrors, escapeBytes
+#include "token_view.h"     // TokenView
+#include "live_stream.h"    // LiveStream, TokenSource, TokenSink: the lean path
 #include "stream.h"         // Stream, ReleasePolicy, HandBack
 #include "upstream.h"       // Upstream, End, deliverWhole and the other scripts
 

@@ -1,121 +1,169 @@
-// document.cpp - reads a document, scripts its delivery and converts it.
+// document.cpp - one document: open, deliver, convert, and say what failed.
 #include "document.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
+#include "positions.h"
+#include "report.h"
+#include "source.h"
 #include "tool_driver.h"
-#include "upstream.h"
+#include "tool_messages.h"
 
 namespace fltxml {
 namespace {
 
-constexpr std::string_view kStdin = "-";
+constexpr std::size_t kHeadBytes = 512;
+constexpr std::size_t kRescanBlock = std::size_t{64} * 1024;
 
-// The whole document, or false with a reason.
-bool readDocument(const Input& input, std::string* bytes, std::string* reason) {
-  if (input.path == kStdin) {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    *bytes = std::move(all).str();
-    if (std::cin.bad()) {
-      *reason = "cannot read standard input";
-      return false;
-    }
-    return true;
+// Counts every token and hands it to the formatter.
+class FormattingSink : public tstrhost::TokenSink {
+ public:
+  FormattingSink(Formatter& formatter, DocumentWriter& writer, TokenCounts& counts)
+      : formatter_(formatter), writer_(writer), counts_(counts) {}
+  void take(const tstrhost::TokenView& token) override {
+    counts_.add(token);
+    formatter_.token(token, writer_);
+    writer_.maybeFlush();
   }
-  std::ifstream file(input.path, std::ios::binary);
-  if (!file) {
-    *reason = std::string("cannot open: ") + std::strerror(errno);
-    return false;
+
+ private:
+  Formatter& formatter_;
+  DocumentWriter& writer_;
+  TokenCounts& counts_;
+};
+
+std::string describeFaults(const tstrhost::ProtocolFaults& faults) {
+  std::string problems;
+  const auto add = [&problems](std::size_t count, const char* what) {
+    if (count == 0) return;
+    if (!problems.empty()) problems += ", ";
+    problems += std::to_string(count) + " " + what;
+  };
+  add(faults.unreturned, "upstream tokens never handed back");
+  add(faults.strays, "stray token operations");
+  add(faults.tokenFreeFailures, "failed TstrTokenFree calls");
+  return problems.empty() ? problems : "the filter broke the token protocol: " + problems;
+}
+
+// The column of byte `position` of a regular file's document, which starts
+// at `start`: the file is read again up to the position.
+bool columnFromFile(const std::string& path, uint64_t start, uint64_t position,
+                    uint64_t* column) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  std::string block(kRescanBlock, '\0');
+  uint64_t at = 0;
+  bool first = true;
+  ColumnCounter counter(CharacterUnits::kUtf8);
+  while (at < position) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<uint64_t>(block.size(), position - at));
+    const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(start + at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+    if (first) counter = ColumnCounter(unitsOf(bytes.substr(0, kHeadBytes)));
+    first = false;
+    counter.feed(bytes);
+    at += static_cast<uint64_t>(got);
   }
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    *reason = std::string("cannot read: ") + std::strerror(errno);
-    return false;
-  }
+  ::close(fd);
+  // Bytes past the end are those the filter adds: a space, or a line feed.
+  *column = counter.column() + (position - at);
   return true;
 }
 
-// Bytes that the filter reads from the file for `offset` and `count`.
-uint64_t rangeBytes(const std::string& path, int64_t offset, int64_t count) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return 0;
-  const auto start = std::min<std::uintmax_t>(static_cast<std::uintmax_t>(offset), size);
-  const std::uintmax_t available = size - start;
-  return count > 0 ? std::min<std::uintmax_t>(available, static_cast<std::uintmax_t>(count))
-                   : available;
+// The column of `position` from the last bytes of standard input; unknown
+// when no line break or the start lies within them.
+bool columnFromRecent(const DocumentSource& source, uint64_t position, uint64_t* column) {
+  const std::string& recent = source.recent();
+  const uint64_t start = source.recentStart();
+  if (position < start) return false;
+  const auto length = static_cast<std::size_t>(std::min<uint64_t>(position - start, recent.size()));
+  // Count from the document's first bytes when they are kept; otherwise from
+  // a unit boundary of the kept bytes, which needs a line break among them.
+  ColumnCounter counter(unitsOf(std::string_view(recent).substr(0, start == 0 ? kHeadBytes : 0)));
+  counter.feed(std::string_view(recent).substr(0, length));
+  if (start != 0 && !counter.sawLineBreak()) return false;
+  *column = counter.column() + (position - start - length);
+  return true;
 }
 
-// Changes of the stream's ledger during one document.
-struct LedgerMark {
-  std::size_t unreturned;
-  std::size_t strays;
-  std::size_t tokenFreeFailures;
-
-  static LedgerMark of(const tstrhost::Stream& stream) {
-    return {stream.unreturnedCount(), stream.strayCount(), stream.tokenFreeFailures()};
+// Says why the document failed: the first parse error with its position,
+// else the host's reason, else the filter's status.
+void describeError(const ToolOptions& options, const Input& input, const DocumentSource* source,
+                   DocumentResult& result) {
+  DocumentError& error = result.error;
+  for (const tstrhost::ErrorRecord& report : result.errors) {
+    if (report.level != TSTR_LEVEL_ERROR || report.messageNull) continue;
+    ParseErrorReport parsed;
+    if (error.filterMessage.empty()) error.filterMessage = report.message;
+    if (!readParseError(report.message, &parsed)) continue;
+    error.filterMessage = report.message;
+    error.message = parsed.message;
+    error.positioned = true;
+    error.line = parsed.line;
+    if (input.isStdin && source != nullptr) {
+      error.columnKnown = columnFromRecent(*source, parsed.position, &error.column);
+    } else if (!input.isStdin) {
+      const uint64_t start =
+          options.delivery == Delivery::kFile ? static_cast<uint64_t>(options.offset) : 0;
+      error.columnKnown = columnFromFile(input.path, start, parsed.position, &error.column);
+    }
+    return;
   }
-};
-
-std::string ledgerChange(const LedgerMark& before, const LedgerMark& after) {
-  std::string problems;
-  const auto add = [&problems](std::size_t was, std::size_t is, const char* what) {
-    if (is <= was) return;
-    if (!problems.empty()) problems += ", ";
-    problems += std::to_string(is - was) + " " + what;
-  };
-  add(before.unreturned, after.unreturned, "upstream tokens never handed back");
-  add(before.strays, after.strays, "stray token operations");
-  add(before.tokenFreeFailures, after.tokenFreeFailures, "failed TstrTokenFree calls");
-  return problems.empty() ? problems : "the filter broke the token protocol: " + problems;
+  if (!result.failure.empty()) {
+    error.message = result.failure;
+  } else if (result.serviced && result.status != TSTR_STATUS_OK) {
+    error.message = "not converted: the filter returned " + std::to_string(result.status) +
+                    " (" + std::string(statusMeaning(result.status)) + ")";
+  }
 }
 
 }  // namespace
 
-DocumentResult convertDocument(tstrhost::Stream& stream, const ToolOptions& options,
-                               const Input& input) {
+DocumentResult convertDocument(tstrhost::LiveStream& stream, const ToolOptions& options,
+                               const Input& input, Formatter& formatter, OutputSlot& slot,
+                               const std::atomic<bool>& stop) {
   DocumentResult result;
   result.name = input.name;
-  std::vector<tstrhost::Upstream> script;
-  if (options.delivery == Delivery::kFile) {
-    script = tstrhost::deliverFile(input.path, static_cast<TstrWord>(options.offset),
-                                   static_cast<TstrWord>(options.count), options.end);
-    result.bytes = rangeBytes(input.path, options.offset, options.count);
-  } else {
-    std::string bytes;
-    if (!readDocument(input, &bytes, &result.failure)) return result;
-    result.bytes = bytes.size();
-    switch (options.delivery) {
-      case Delivery::kChunks:
-        script = tstrhost::deliverChunks(bytes, options.chunkSize, options.end);
-        break;
-      case Delivery::kLines:
-        script = tstrhost::deliverLines(bytes, options.end);
-        break;
-      default:
-        script = tstrhost::deliverWhole(bytes, options.end);
-        break;
-    }
+  DocumentWriter writer(slot);
+  formatter.begin(input, writer);
+  std::string reason;
+  const int fd = openInput(input, &reason);
+  if (fd < 0) {
+    result.failure = reason;
+    describeError(options, input, nullptr, result);
+    formatter.end(result, writer);
+    writer.flush();
+    return result;
   }
-
-  const LedgerMark before = LedgerMark::of(stream);
-  stream.clearTokens();
-  stream.script(std::move(script));
-  {
+  DocumentSource source(options, input, fd, writer, stop);
+  FormattingSink sink(formatter, writer, result.counts);
+  try {
     ErrorCapture capture(&result.errors);
-    result.status = stream.service();
+    result.status = stream.service(source, sink);
+  } catch (...) {
+    closeInput(input, fd);
+    throw;
   }
+  closeInput(input, fd);
   result.serviced = true;
-  result.tokens = stream.tokens();
-  stream.clearTokens();
-  result.failure = ledgerChange(before, LedgerMark::of(stream));
+  result.bytes = source.bytes();
+  result.stopped = result.status == tstrhost::kStatusSourceStopped;
+  if (!source.readError().empty()) {
+    result.failure = source.readError();
+  } else {
+    result.failure = describeFaults(stream.faults());
+  }
+  if (!result.converted()) describeError(options, input, &source, result);
+  formatter.end(result, writer);
+  writer.flush();
   return result;
 }
 

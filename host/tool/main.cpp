@@ -1,9 +1,12 @@
 // main.cpp - fltxml: converts XML documents through a filter module and
 // prints the token stream, or shows the rules of a style directory.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -12,16 +15,17 @@
 #include <vector>
 
 #include "debug_log.h"
-#include "document.h"
 #include "core/messages.h"
 #include "filter_module.h"
+#include "formats.h"
+#include "inputs.h"
 #include "module_path.h"
 #include "options.h"
-#include "output.h"
 #include "progress.h"
 #include "report.h"
 #include "rule_view.h"
 #include "runner.h"
+#include "sink_output.h"
 #include "summary.h"
 #include "tool_driver.h"
 
@@ -30,11 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace fltxml;
 
-constexpr std::string_view kStdin = "-";
-
 // Paths resolved before a --log run changes the current directory.
 struct ResolvedPaths {
-  std::vector<Input> inputs;
   std::string styleDir;
   std::string modulePath;
   std::string rulesDir;
@@ -44,118 +45,166 @@ std::string absolute(const std::string& path) {
   return path.empty() ? path : fs::absolute(path).lexically_normal().string();
 }
 
-ResolvedPaths resolvePaths(const ToolOptions& options) {
-  ResolvedPaths paths;
-  for (const std::string& input : options.inputs) {
-    paths.inputs.push_back(Input{input, input == kStdin ? input : absolute(input)});
-  }
-  paths.styleDir = absolute(options.styleDir);
-  paths.modulePath = absolute(options.modulePath);
-  paths.rulesDir = absolute(options.rulesDir);
-  return paths;
-}
-
 void write(std::FILE* to, const std::string& text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), to);
+}
+
+void say(const std::string& line) { write(stderr, "fltxml: " + line + "\n"); }
+
+// Descriptors 0 to 2 that are not open are opened on /dev/null, so that no
+// file the tool or the filter opens becomes standard output. Returns whether
+// standard output was closed.
+bool makeStandardDescriptorsValid() {
+  bool stdoutClosed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) stdoutClosed = true;
+    // The lowest free descriptor is this one: 0, 1 and 2 are filled in order.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+  return stdoutClosed;
+}
+
+// The style file's state and the loader's view of it, said before any
+// document; false when the run must not go on.
+bool checkStyle(const ToolOptions& options, const ResolvedPaths& paths) {
+  if (options.styleDir.empty()) return true;
+  const std::string styleFile =
+      displayName((fs::path(options.styleDir) / msg::kStyleFileName).string());
+  std::string problem;
+  switch (checkStyleFile(paths.styleDir, &problem)) {
+    case StyleFileState::kRefused:
+      say(styleFile + ": " + problem);
+      return false;
+    case StyleFileState::kMissing:
+      say("warning: " + styleFile + " does not exist: converting without rules");
+      return true;
+    case StyleFileState::kReadable:
+      break;
+  }
+  const StyleAnalysis analysis = analyseStyle(paths.styleDir);
+  const std::string rulesCommand = "fltxml --rules " + displayName(options.styleDir);
+  if (analysis.dropped) {
+    say("warning: " + styleFile + ": " + loadOutcome(analysis) + " (" + rulesCommand +
+        " shows why)");
+  }
+  if (!analysis.warnings.empty()) {
+    say(styleFile + ": " + std::to_string(analysis.warnings.size()) +
+        (analysis.warnings.size() == 1 ? " rule element" : " rule elements") +
+        " passed over; " + rulesCommand + " shows them");
+  }
+  return true;
 }
 
 // TstrInit on every stream; false (with the reasons printed) when it failed.
 bool initStreams(StreamPool& pool, const ToolOptions& options, const ResolvedPaths& paths) {
   if (options.styleDir.empty()) return pool.init(nullptr, nullptr) == TSTR_STATUS_OK;
   const std::string styleFile = (fs::path(options.styleDir) / msg::kStyleFileName).string();
-  std::error_code error;
-  if (!fs::exists(fs::path(paths.styleDir) / msg::kStyleFileName, error)) {
-    std::cerr << "fltxml: warning: " << styleFile
-              << " does not exist: converting without rules\n";
-  }
   std::vector<tstrhost::ErrorRecord> reports;
   const int16_t status = pool.init(paths.styleDir.c_str(), &reports);
   write(stderr, formatErrorReports(styleFile, reports));
   if (status == TSTR_STATUS_OK) return true;
-  std::cerr << "fltxml: TstrInit with the style directory " << options.styleDir
-            << " returned " << status << " (" << statusMeaning(status)
-            << "): no document converted (fltxml --rules " << options.styleDir
-            << " shows why)\n";
+  say(displayName(styleFile) + ": " + failedLoadOutcome(status) + " (fltxml --rules " +
+      displayName(options.styleDir) + " shows why)");
   return false;
 }
 
-int convertDocuments(const ToolOptions& options, const ResolvedPaths& paths) {
+// How many streams: -j, but one while a debug log is on, so that one stream
+// writes it.
+unsigned streamCount(const ToolOptions& options, std::size_t documents, bool logOn) {
+  const auto wanted =
+      static_cast<unsigned>(std::clamp<std::size_t>(documents, 1, options.jobs));
+  if (!logOn || wanted == 1) return wanted;
+  say("warning: the debug log is on: converting on one stream, so that one stream writes it");
+  return 1;
+}
+
+int convertDocuments(const ToolOptions& options, const ResolvedPaths& paths,
+                     const std::vector<Input>& inputs, bool logOn, bool stdoutClosed) {
   const ModuleChoice choice = chooseModule(paths.modulePath);
   const std::string& modulePath = choice.path;
   if (modulePath.empty()) {
-    std::cerr << "fltxml: no filter module found (looked at " << choice.tried
-              << "); name one with --module PATH or " << kModuleEnvironment << "\n";
+    say("no filter module found (looked at " + displayName(choice.tried) +
+        "); name one with --module PATH or " + std::string(kModuleEnvironment));
     return kExitFailed;
   }
+  if (!checkStyle(options, paths)) return kExitFailed;
   std::string loadError;
   const auto module = tstrhost::FilterModule::load(modulePath, &loadError);
   if (module == nullptr) {
-    std::cerr << "fltxml: cannot use the filter module: " << loadError << "\n";
+    say("cannot use the filter module: " + displayName(loadError));
     return kExitFailed;
   }
   ToolDriver driver(*module);
   if (driver.newStatus() != TSTR_STATUS_OK) {
-    std::cerr << "fltxml: DriverNew returned " << driver.newStatus() << "\n";
+    say("DriverNew returned " + std::to_string(driver.newStatus()));
     return kExitFailed;
   }
 
-  const auto streams = static_cast<unsigned>(
-      std::clamp<std::size_t>(paths.inputs.size(), 1, options.jobs));
+  const unsigned streams = streamCount(options, inputs.size(), logOn);
   StreamPool pool(*module, driver, streams);
   if (!pool.ok()) {
-    std::cerr << "fltxml: TstrNew returned " << pool.newStatus() << "\n";
+    say("TstrNew returned " + std::to_string(pool.newStatus()));
     return kExitFailed;
   }
   if (!initStreams(pool, options, paths)) return kExitFailed;
 
-  const bool header = paths.inputs.size() > 1;
-  const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+  FormatSettings settings;
+  settings.header = inputs.size() > 1;
+  settings.stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+  settings.documents = inputs.size();
+  StandardOutput out(stdoutClosed);
   RunTotals totals;
   Progress progress;
   const auto start = std::chrono::steady_clock::now();
-  convertAll(
-      pool, options, paths.inputs,
-      [&](DocumentResult&& result) {
+  const RunOutcome outcome = convertAll(
+      pool, options, inputs, [&] { return makeFormatter(options, settings); }, out,
+      [&](const DocumentResult& result) {
         totals.add(result);
-        const std::string reports = formatDocumentReports(result);
-        if (stdoutIsTerminal || !reports.empty()) progress.clear();
-        write(stdout, formatDocument(result, options.form, header));
-        if (!reports.empty()) {
-          std::fflush(stdout);
-          write(stderr, reports);
-        }
+        const std::string reports = formatDocumentReports(result, options.verbose);
+        if (settings.stdoutIsTerminal || !reports.empty()) progress.clear();
+        write(stderr, reports);
       },
       progress);
   progress.clear();
-  std::fflush(stdout);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   // Reports made outside any document's call (not expected from a filter).
   write(stderr, formatErrorReports("fltxml", driver.unclaimed()));
+  if (outcome.stopped) say(outcome.failure);
   if (options.summary || options.jobsGiven) {
     write(stderr, formatSummary(totals, seconds, streams));
   }
-  return totals.failed > 0 ? kExitFailed : kExitOk;
+  return outcome.stopped || totals.failed > 0 ? kExitFailed : kExitOk;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool stdoutClosed) {
   ToolOptions options;
   std::string reason;
   switch (parseOptions(argc, argv, &options, &reason)) {
     case ParseOutcome::kExit:
       return kExitOk;
     case ParseOutcome::kUsageError:
-      std::cerr << "fltxml: " << reason << " (see fltxml --help)\n";
+      say(reason + " (see fltxml --help)");
       return kExitUsage;
     case ParseOutcome::kRun:
       break;
   }
-  const ResolvedPaths paths = resolvePaths(options);
+  ResolvedPaths paths;
+  paths.styleDir = absolute(options.styleDir);
+  paths.modulePath = absolute(options.modulePath);
+  paths.rulesDir = absolute(options.rulesDir);
   if (options.version) {
     bool ok = false;
     std::cout << versionReport(paths.modulePath, &ok);
     return ok ? kExitOk : kExitFailed;
+  }
+  std::vector<Input> inputs;
+  if (!expandInputs(options, &inputs, &reason)) {
+    say(reason + " (see fltxml --help)");
+    return kExitUsage;
   }
 
   std::string logPath;
@@ -163,29 +212,43 @@ int run(int argc, char** argv) {
     std::string error;
     logPath = enableDebugLog(options.logDir, &error);
     if (logPath.empty()) {
-      std::cerr << "fltxml: " << error << "\n";
+      say(error);
       return kExitFailed;
+    }
+  } else {
+    // A log left in the working directory would record document text unasked.
+    std::string problem;
+    switch (checkLogFile(&problem)) {
+      case LogFileState::kRefused:
+        say(problem);
+        return kExitFailed;
+      case LogFileState::kRegular:
+        say("warning: " + displayName(absolute(msg::kLogFileName)) +
+            " exists, so the filter writes its debug log (with document text) there; remove "
+            "it, or use --log");
+        logPath = absolute(msg::kLogFileName);
+        break;
+      case LogFileState::kAbsent:
+        break;
     }
   }
 
-  const int status = !options.rulesDir.empty() ? showRules(options.rulesDir, paths.rulesDir)
-                                               : convertDocuments(options, paths);
-  if (!logPath.empty()) {
-    // Every stream is gone now, so the filter has closed the log.
-    std::error_code error;
-    const auto size = fs::file_size(logPath, error);
-    std::cerr << "fltxml: debug log written to " << logPath;
-    if (!error) std::cerr << " (" << size << " bytes)";
-    std::cerr << "\n";
-  }
+  const int status = !options.rulesDir.empty()
+                         ? showRules(options.rulesDir, paths.rulesDir)
+                         : convertDocuments(options, paths, inputs, !logPath.empty(), stdoutClosed);
+  // Every stream is gone now, so the filter has closed the log.
+  if (options.log) say(describeDebugLog(logPath));
   return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool stdoutClosed = makeStandardDescriptorsValid();
+  // A closed pipe is a failed write, reported like any other.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
-    return run(argc, argv);
+    return run(argc, argv, stdoutClosed);
   } catch (const std::exception& error) {
     std::cerr << "fltxml: " << error.what() << "\n";
     return kExitFailed;

@@ -34,12 +34,33 @@ constexpr const char kDescription[] =
 
 constexpr const char kFooter[] = R"(
 LISTING (the default)
-  One token a line: zone+ NAME, zone- NAME, attr NAME="VALUE", markup TEXT,
+  One token a line: zone+ NAME, zone- NAME, attr NAME="VALUE", markup "TEXT",
   text "TEXT", para, sent, field NAME="VALUE" [override], and the end token
   that the filter passes back: eof, eod or null; "pass K" is an upstream token
-  of kind K passed on. Backslash, double quote, bytes below 0x20 and from 0x7f
-  up are escaped (\n, \r, \t, \xHH). With several documents each one begins
-  with a line "== FILE".
+  of kind K passed on. Valid UTF-8 is printed as it is; backslash, double
+  quote, control bytes and invalid bytes are escaped (\n, \r, \t, \xHH), and
+  C1 and bidi controls as \uHHHH (--ascii escapes every byte from 0x7f up).
+  Every document ends with a markup token " ": the space that the filter parses
+  to finish it. A field's value joins the texts of its occurrences with "<>".
+  With several documents each one begins with a line "== FILE".
+
+MODES
+  Quiet, -q: nothing but errors; with --summary the totals.
+  Counts, --count: one line per document, FILE: converted|failed, then the
+    tokens by kind: "a.xml: converted, 23 tokens: zone 6 attr 2 markup 9 text 4
+    para 0 sent 0 field 2".
+  Text, --text: the text tokens one after another, as the index reads them
+    (text inside NoIndex zones left out), each document ending in a line feed;
+    the bytes as they are unless standard output is a terminal.
+  Fields, --fields: one line per field, NAME=VALUE (escaped like the listing).
+  JSON documents, --json-docs: one JSON object per document (NDJSON), ready
+    for the bulk loaders of Elasticsearch or Solr:
+    {"file":"a.xml","status":"converted","error":null,"fields":{"title":["A"]},
+     "zones":[{"name":"doc","attrs":{},"zones":[]}],"text":"A"}
+    A failed document has "status":"failed" and "error":{"message":
+    "mismatched tag","line":6,"column":2,"filter_message":"..."}. Field values
+    are split where the filter joined occurrences with "<>". Each document is
+    held in memory until it ends (also with --outline).
 
 JSON LINES (--json)
   One object per token, each with the document's "file" and the "kind":
@@ -50,28 +71,41 @@ JSON LINES (--json)
     {"file":"a.xml","kind":"field","name":"title","value":"Hello","override":false}
     {"file":"a.xml","kind":"eof"}
   Kinds: zone, attr, markup, text, para, sent, field, eof, eod, null, pass and
-  made (both with the numeric "code"). Texts that are valid UTF-8 are JSON
-  strings as they are. Any other text stays recoverable: its string holds each
-  byte as the character of the same number (Latin-1), and a flag named after
-  the field with "_latin1" is added, e.g. "text_latin1":true. In Python,
-  bytes(map(ord, obj["text"])) gives the bytes back.
+  made (both with the numeric "code"), and error when a document fails:
+    {"file":"b.xml","kind":"error","message":"mismatched tag","line":6,
+     "column":12,"filter_message":"XML parser callback() - ...","status":-2}
+  Texts and names that are valid UTF-8 are JSON strings as they are. Any
+  other stays recoverable: its string holds each byte as the character of the
+  same number (Latin-1), and a flag named after the field with "_latin1" is
+  added, e.g. "text_latin1":true. In Python, bytes(map(ord, obj["text"]))
+  gives the bytes back.
 
 OUTLINE (--outline)
   One line per zone, indented by nesting, with the zone's own text (white
   space squeezed, cut at 60 bytes with "..."), then one line per field.
 
+HTML (--html OUT.html)
+  A self-contained page per document: zones as nested, labelled boxes with
+  their attributes, text as it reads, markup greyed, breaks marked, NoIndex
+  shaded, and a table of the fields. With several documents the pages are
+  OUT-1.html, OUT-2.html, ... in input order.
+
 ERRORS AND EXIT STATUS
-  Every report of the filter's error callback goes to standard error as
-  "FILE: level N: MESSAGE" (level 2: errors; level 4: an entity reference that
-  cannot be resolved). A document fails when TstrService does not return 0
-  (a parse error, a file that cannot be read); that is said on standard error
-  too. Exit status: 0 when every document converted, 1 when any failed, 2 on
-  wrong usage (with a one-line reason).
+  A document that fails gives one line on standard error, as compilers and
+  xmlwf print them: "FILE:LINE:COLUMN: error: MESSAGE" for a parse error (the
+  line and the column as expat counts them), "FILE: REASON" for a file that
+  cannot be read. -v adds the filter's own messages ("FILE: level N: ...")
+  and statuses. Exit status: 0 when every document converted, 1 when any
+  failed or standard output could not be written, 2 on wrong usage.
 
 EXAMPLES
   fltxml --style examples/style examples/article.xml
   fltxml --style examples/style --outline examples/book.xml
   fltxml --style examples/style --json examples/cdata.xml
+  fltxml --style examples/style --json-docs examples/article.xml
+  fltxml --style examples/style --fields examples/article.xml
+  fltxml --style examples/style --count -r examples
+  fltxml -q --summary -r examples
   fltxml --lines --end eod examples/broken.xml
   fltxml --rules examples/style
   fltxml -j 3 --style examples/style examples/*.xml
@@ -86,18 +120,25 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// A whole number of at least `minimum`, with a plain message otherwise.
-CLI::Validator wholeNumber(unsigned long long minimum) {
+// A whole number from `minimum` to `maximum`, with a plain message otherwise.
+CLI::Validator wholeNumber(unsigned long long minimum, unsigned long long maximum) {
   return CLI::Validator(
-      [minimum](const std::string& text) -> std::string {
+      [minimum, maximum](const std::string& text) -> std::string {
         std::size_t used = 0;
         unsigned long long value = 0;
+        bool tooLarge = false;
         try {
           value = std::stoull(text, &used);
+        } catch (const std::out_of_range&) {
+          tooLarge = true;
         } catch (const std::exception&) {
           used = 0;
         }
-        if (used != text.size() || text.empty() || text.front() == '-' || value < minimum) {
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && (tooLarge || value > maximum)) {
+          return "'" + text + "' is larger than " + std::to_string(maximum);
+        }
+        if (!digits || used != text.size() || value < minimum) {
           return "'" + text + "' is not a whole number of at least " + std::to_string(minimum);
         }
         return {};
@@ -140,6 +181,11 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
 
   bool json = false;
   bool outline = false;
+  bool quiet = false;
+  bool count = false;
+  bool text = false;
+  bool fields = false;
+  bool jsonDocs = false;
   bool whole = false;
   bool lines = false;
   bool file = false;
@@ -147,13 +193,15 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
 
   auto* files = app.add_option("FILE", o.inputs,
                                "XML documents, converted in the order given; \"-\" reads "
-                               "standard input. Example: fltxml doc.xml other.xml");
+                               "standard input; with -r a directory stands for the files "
+                               "under it. Example: fltxml doc.xml other.xml");
   files->type_name("FILE...");
 
   auto* style = app.add_option(
       "--style", o.styleDir,
       "Style directory: its style.xml gives the rules (TstrInit). A directory without "
-      "style.xml converts without rules. Example: --style examples/style");
+      "style.xml converts without rules; a style.xml that cannot be read or loaded stops "
+      "the run. Example: --style examples/style");
   style->type_name("DIR")->check(CLI::ExistingDirectory)->group(kGroupConversion);
   auto* module = app.add_option(
       "--module", o.modulePath,
@@ -170,24 +218,69 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
       "--outline", outline,
       "Print zones indented by nesting with their text shortened, then the fields. "
       "Example: --outline");
-  jsonFlag->excludes(outlineFlag)->group(kGroupOutput);
-  outlineFlag->group(kGroupOutput);
+  auto* quietFlag = app.add_flag(
+      "-q,--quiet", quiet,
+      "Convert and print nothing but errors (and, with --summary, the totals). "
+      "Example: -q --summary -r corpus/");
+  auto* countFlag = app.add_flag(
+      "--count", count,
+      "Print one line per document: its status and its tokens by kind (see MODES). "
+      "Example: --count -r corpus/");
+  auto* textFlag = app.add_flag(
+      "--text", text,
+      "Print the text as the index reads it, one document after another (see MODES). "
+      "Example: --text doc.xml | wc -w");
+  auto* fieldsFlag = app.add_flag(
+      "--fields", fields,
+      "Print one line per field: NAME=VALUE. Example: --fields doc.xml");
+  auto* jsonDocsFlag = app.add_flag(
+      "--json-docs", jsonDocs,
+      "Print one JSON object per document (NDJSON) with its status, error, fields, zones "
+      "and text, for bulk loaders (see MODES). Example: --json-docs -r corpus/ > docs.ndjson");
+  auto* html = app.add_option(
+      "--html", o.htmlPath,
+      "Write each document as a self-contained HTML page: zones as nested boxes, text, "
+      "markup, breaks, NoIndex and a table of the fields (see HTML). "
+      "Example: --html page.html doc.xml");
+  html->type_name("OUT.html");
+  const std::array<CLI::Option*, 8> forms{jsonFlag,  outlineFlag, quietFlag,   countFlag,
+                                          textFlag,  fieldsFlag,  jsonDocsFlag, html};
+  for (CLI::Option* one : forms) {
+    for (CLI::Option* other : forms) {
+      if (one != other) one->excludes(other);
+    }
+    one->group(kGroupOutput);
+  }
+  auto* asciiFlag = app.add_flag(
+      "--ascii", o.ascii,
+      "Listing and outline: escape every byte from 0x7f up as \\xHH, as older versions did. "
+      "Example: --ascii");
+  asciiFlag->group(kGroupOutput);
+  auto* verboseFlag = app.add_flag(
+      "-v,--verbose", o.verbose,
+      "Also print the filter's own messages and the status of each failed call on "
+      "standard error. Example: -v broken.xml");
+  verboseFlag->group(kGroupOutput);
 
   auto* wholeFlag = app.add_flag(
-      "--whole", whole, "Deliver each document as one text token (the default). Example: --whole");
+      "--whole", whole,
+      "Deliver each document as one text token; it is held in memory whole. The default "
+      "reads each document in text tokens of 64 KiB as the filter asks for them, so memory "
+      "stays bounded. Example: --whole");
   auto* chunks = app.add_option(
       "--chunks", o.chunkSize,
       "Deliver each document in text tokens of N bytes, the last one shorter. "
       "Example: --chunks 64");
-  chunks->type_name("N")->check(wholeNumber(1));
+  chunks->type_name("N")->check(wholeNumber(1, kLargestTokenNumber));
   auto* linesFlag = app.add_flag(
       "--lines", lines,
       "Deliver one line token per line, without its line feed (the filter adds one after "
-      "each line). Example: --lines");
+      "each line). Lines are split at byte 10, so this is not for UTF-16 documents. "
+      "Example: --lines");
   auto* fileFlag = app.add_flag(
       "--file", file,
       "Deliver one file token naming the document: the filter reads the file itself. "
-      "Example: --file --offset 39 --count 120");
+      "Example: --file --offset 39 --bytes 120");
   const std::array<CLI::Option*, 4> deliveries{wholeFlag, chunks, linesFlag, fileFlag};
   for (CLI::Option* one : deliveries) {
     for (CLI::Option* other : deliveries) {
@@ -197,10 +290,13 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   }
   auto* offset = app.add_option("--offset", o.offset,
                                 "With --file: start reading at byte N. Example: --offset 39");
-  offset->type_name("N")->check(wholeNumber(0))->needs(fileFlag)->group(kGroupDelivery);
-  auto* count = app.add_option(
-      "--count", o.count, "With --file: read N bytes (0: to the end). Example: --count 120");
-  count->type_name("N")->check(wholeNumber(0))->needs(fileFlag)->group(kGroupDelivery);
+  offset->type_name("N")->check(wholeNumber(0, kLargestTokenNumber))->needs(fileFlag)
+      ->group(kGroupDelivery);
+  auto* countOption = app.add_option(
+      "--bytes", o.count,
+      "With --file: read N bytes (0: to the end). Example: --bytes 120");
+  countOption->type_name("N")->check(wholeNumber(0, kLargestTokenNumber))->needs(fileFlag)
+      ->group(kGroupDelivery);
   std::vector<std::string> endNames;
   endNames.reserve(std::size(kEnds));
   for (const EndName& entry : kEnds) endNames.emplace_back(entry.name);
@@ -214,16 +310,18 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
 
   auto* rules = app.add_option(
       "--rules", o.rulesDir,
-      "Show the rules that the loader builds from DIR/style.xml (each list newest first) "
-      "and a warning for every rule element passed over, with its line; no documents. "
-      "Exit status 1 when the load fails or drops the rules. Example: --rules examples/style");
+      "Show the rules that the loader builds from DIR/style.xml (each list newest first), "
+      "a warning for every rule element passed over and every attribute that no rule "
+      "reads, with its line; no documents. Exit status 1 when the load fails or drops the "
+      "rules. Example: --rules examples/style");
   rules->type_name("DIR")->check(CLI::ExistingDirectory)->group(kGroupRules);
 
   auto* logFlag = app.add_flag(
       "--log", o.log,
-      "Enable the filter's debug log: fx_260kq.log is created in the log directory, the "
-      "run takes place there (file names are resolved first), and standard error says where "
-      "the log went. Not with -j: every new stream begins the log again. Example: --log");
+      "Enable the filter's debug log: fx_260kq.log is created (mode 0600, never through a "
+      "link) in the log directory, the run takes place there (file names are resolved "
+      "first), and standard error says where the log went. Not with -j: every new stream "
+      "begins the log again. Example: --log");
   auto* logDir = app.add_option(
       "--log-dir", o.logDir,
       "With --log: the directory of the log (default: the current one). "
@@ -231,11 +329,21 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   logDir->type_name("DIR")->check(CLI::ExistingDirectory)->needs(logFlag)->group(kGroupLog);
   logFlag->group(kGroupLog);
 
+  auto* recursive = app.add_flag(
+      "-r,--recursive", o.recursive,
+      "Convert the files under each directory given whose names match --include, in "
+      "sorted order (links to directories are not followed). Example: -r corpus/");
+  auto* include = app.add_option(
+      "--include", o.include,
+      "With -r: the file names to convert, a shell pattern (default: *.xml). "
+      "Example: -r --include '*.xhtml' site/");
+  include->type_name("GLOB")->needs(recursive)->group(kGroupMany);
+  recursive->group(kGroupMany);
   auto* jobs = app.add_option(
       "-j,--jobs", o.jobs,
       "Convert on N streams in parallel, one thread each, sharing one driver; output stays "
       "in input order, a summary follows. Example: -j 4 docs/*.xml");
-  jobs->type_name("N")->check(wholeNumber(1))->check(CLI::Range(1u, kMaxJobs))->group(kGroupMany);
+  jobs->type_name("N")->check(wholeNumber(1, kMaxJobs))->group(kGroupMany);
   auto* summary = app.add_flag(
       "--summary", o.summary,
       "At the end, print documents, bytes, tokens by kind, time and throughput on standard "
@@ -246,8 +354,9 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   version->group(kGroupGeneral);
 
   for (CLI::Option* conversion :
-       {files, style, module, jsonFlag, outlineFlag, wholeFlag, chunks, linesFlag, fileFlag, offset,
-        count, endOption, jobs, summary}) {
+       {files, style, module, jsonFlag, outlineFlag, quietFlag, countFlag, textFlag, fieldsFlag,
+        jsonDocsFlag, html, asciiFlag, wholeFlag, chunks, linesFlag, fileFlag, offset,
+        countOption, endOption, recursive, include, jobs, summary}) {
     rules->excludes(conversion);
   }
 
@@ -264,11 +373,20 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
     return ParseOutcome::kUsageError;
   }
 
-  o.form = json ? OutputForm::kJson : outline ? OutputForm::kOutline : OutputForm::kListing;
+  o.form = json       ? OutputForm::kJson
+           : outline  ? OutputForm::kOutline
+           : quiet    ? OutputForm::kQuiet
+           : count    ? OutputForm::kCount
+           : text     ? OutputForm::kText
+           : fields   ? OutputForm::kFields
+           : jsonDocs ? OutputForm::kJsonDocs
+           : html->count() > 0 ? OutputForm::kHtml
+                               : OutputForm::kListing;
   o.delivery = chunks->count() > 0 ? Delivery::kChunks
+               : whole              ? Delivery::kWhole
                : lines              ? Delivery::kLines
                : file               ? Delivery::kFile
-                                    : Delivery::kWhole;
+                                    : Delivery::kStream;
   o.end = endNamed(end);
   o.jobsGiven = jobs->count() > 0;
   if (o.version) return ParseOutcome::kRun;  // the rest of the line only picks the module
@@ -277,14 +395,8 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
     *reason = "no documents given (name FILE..., or --rules DIR to show rules)";
     return ParseOutcome::kUsageError;
   }
-  std::size_t stdinCount = 0;
-  for (const std::string& input : o.inputs) stdinCount += input == "-" ? 1 : 0;
-  if (stdinCount > 1) {
-    *reason = "standard input (\"-\") can be read only once";
-    return ParseOutcome::kUsageError;
-  }
-  if (stdinCount > 0 && o.delivery == Delivery::kFile) {
-    *reason = "--file names a file to the filter; standard input (\"-\") has none";
+  if (o.form == OutputForm::kHtml && o.htmlPath.empty()) {
+    *reason = "--html needs the name of the page to write";
     return ParseOutcome::kUsageError;
   }
   if (o.log && o.jobs > 1) {

@@ -10,20 +10,33 @@
 
 namespace fltxml {
 
-/// How the token stream is printed.
+/// What is printed for each document.
 enum class OutputForm {
-  kListing,  // one token a line, as the host library renders it
-  kJson,     // JSON Lines: one object per token
-  kOutline,  // zones indented by nesting, then the fields
+  kListing,   // one token a line
+  kJson,      // JSON Lines: one object per token
+  kOutline,   // zones indented by nesting, then the fields
+  kQuiet,     // nothing but errors (and the summary)
+  kCount,     // one line per document: status and token counts by kind
+  kText,      // the text as the index reads it
+  kFields,    // one line per field: name and value
+  kJsonDocs,  // one JSON object per document
+  kHtml,      // one HTML page per document
 };
 
 /// How a document reaches the filter.
 enum class Delivery {
+  kStream,  // TOK_TEXT tokens of kStreamChunkSize bytes, read as the filter asks
   kWhole,   // one TOK_TEXT with the whole document
   kChunks,  // TOK_TEXT tokens of a fixed size
   kLines,   // one TOK_LINE per line
   kFile,    // one TOK_FILE naming the file, with an optional byte range
 };
+
+/// Size of the text tokens of the default delivery.
+inline constexpr std::size_t kStreamChunkSize = std::size_t{64} * 1024;
+/// Largest offset, count and chunk size: the data words of a token hold
+/// signed 32-bit values.
+inline constexpr uint64_t kLargestTokenNumber = 0x7fffffff;
 
 /// Exit statuses.
 inline constexpr int kExitOk = 0;
@@ -34,11 +47,16 @@ inline constexpr int kExitUsage = 2;
 struct ToolOptions {
   std::vector<std::string> inputs;  // as given; "-" is standard input
   OutputForm form = OutputForm::kListing;
-  Delivery delivery = Delivery::kWhole;
-  std::size_t chunkSize = 0;
+  bool ascii = false;               // listing: every byte from 0x7f up as \xHH
+  bool verbose = false;             // also the filter's own messages and statuses
+  std::string htmlPath;             // --html: where the page goes
+  Delivery delivery = Delivery::kStream;
+  std::size_t chunkSize = kStreamChunkSize;
   int64_t offset = 0;  // --file only
   int64_t count = 0;   // --file only; 0: to the end of the file
   tstrhost::End end = tstrhost::End::kEofToken;
+  bool recursive = false;
+  std::string include = "*.xml";  // -r: file names that are converted
   std::string styleDir;    // empty: TstrInit without a style directory
   std::string modulePath;  // empty: the default module
   std::string rulesDir;    // set: show the rules of this directory instead

@@ -1,9 +1,23 @@
-// report.cpp - error reports and failures, one line each.
+// report.cpp - error lines as compilers and xmlwf print them.
 #include "report.h"
 
-#include "render.h"
+#include "document.h"
+#include "text_display.h"
+#include "tool_messages.h"
 
 namespace fltxml {
+namespace {
+
+std::string_view withoutLineEnds(std::string_view message) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+    message.remove_suffix(1);
+  }
+  return message;
+}
+
+}  // namespace
+
+std::string displayName(std::string_view name) { return displayText(name, Escape::kName); }
 
 std::string_view statusMeaning(int16_t status) {
   switch (status) {
@@ -19,24 +33,39 @@ std::string formatErrorReports(std::string_view name,
                                const std::vector<tstrhost::ErrorRecord>& errors) {
   std::string out;
   for (const tstrhost::ErrorRecord& error : errors) {
-    std::string_view message = error.message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-      message.remove_suffix(1);
-    }
-    out += std::string(name) + ": level " + std::to_string(error.level) + ": " +
-           (error.messageNull ? std::string("(null)") : tstrhost::escapeBytes(message)) + "\n";
+    out += displayName(name) + ": level " + std::to_string(error.level) + ": " +
+           (error.messageNull ? std::string("(null)")
+                              : displayText(withoutLineEnds(error.message), Escape::kName)) +
+           "\n";
   }
   return out;
 }
 
-std::string formatDocumentReports(const DocumentResult& result) {
-  std::string out = formatErrorReports(result.name, result.errors);
-  if (result.serviced && result.status != TSTR_STATUS_OK) {
-    out += result.name + ": not converted: TstrService returned " +
-           std::to_string(result.status) + " (" + std::string(statusMeaning(result.status)) +
-           ")\n";
+std::string formatDocumentReports(const DocumentResult& result, bool verbose) {
+  const std::string name = displayName(result.name);
+  std::string out;
+  if (verbose) out += formatErrorReports(result.name, result.errors);
+  for (const tstrhost::ErrorRecord& report : result.errors) {
+    if (report.level != TSTR_LEVEL_ENTITY || verbose) continue;
+    out += name + ": " + std::string(say::kWarning) +
+           displayText(withoutLineEnds(report.message), Escape::kName) + "\n";
   }
-  if (!result.failure.empty()) out += result.name + ": " + result.failure + "\n";
+  if (result.converted() || result.stopped) return out;
+  const DocumentError& error = result.error;
+  if (error.positioned) {
+    out += name + ":" + std::to_string(error.line) +
+           (error.columnKnown ? ":" + std::to_string(error.column) : std::string()) + ": " +
+           std::string(say::kError) + displayText(error.message, Escape::kName) + "\n";
+  } else if (!result.failure.empty()) {
+    out += name + ": " + displayText(result.failure, Escape::kName) + "\n";
+  } else {
+    out += name + ": " + std::string(say::kError) + displayText(error.message, Escape::kName) +
+           "\n";
+  }
+  if (verbose && result.serviced && result.status != TSTR_STATUS_OK) {
+    out += name + ": TstrService returned " + std::to_string(result.status) + " (" +
+           std::string(statusMeaning(result.status)) + ")\n";
+  }
   return out;
 }
 

@@ -7,21 +7,28 @@
 #include <string_view>
 #include <vector>
 
-#include "document.h"
 #include "records.h"
 
 namespace fltxml {
+
+struct DocumentResult;
 
 /// What a non-zero status of the filter means.
 std::string_view statusMeaning(int16_t status);
 
 /// "NAME: level N: MESSAGE\n" for every report; trailing line feeds of a
-/// message are dropped and other bytes escaped, so each report is one line.
+/// message are dropped and the rest escaped, so each report is one line.
 std::string formatErrorReports(std::string_view name,
                                const std::vector<tstrhost::ErrorRecord>& errors);
 
-/// The error reports of the document, then a line saying why it failed.
-std::string formatDocumentReports(const DocumentResult& result);
+/// What standard error gets for a document: one line when it failed
+/// ("NAME:LINE:COLUMN: error: MESSAGE", "NAME: REASON"), a warning line per
+/// reference the filter could not resolve, and with `verbose` the filter's
+/// own messages and status.
+std::string formatDocumentReports(const DocumentResult& result, bool verbose);
+
+/// A name fit for a message: controls and bidi controls escaped.
+std::string displayName(std::string_view name);
 
 }  // namespace fltxml
 

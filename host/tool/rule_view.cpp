@@ -2,6 +2,11 @@
 // of style.xml, then prints context->styleRules. Nothing here reads the file.
 #include "rule_view.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +19,8 @@
 #include "options.h"
 #include "render.h"
 #include "report.h"
+#include "text_display.h"
+#include "tool_messages.h"
 #include "style/loader.h"
 #include "style/rules.h"
 
@@ -30,49 +37,44 @@ struct SeenElement {
   int16_t result = 0;
   bool changed = false;  // the rules differ from before the tag
   bool versionBefore = false;  // a version was set before the tag
+  std::vector<std::string> unread;  // attributes of a rule element that no rule reads
 };
 
-// One rule list: its heading and how an entry is described.
-struct ListView {
-  const char* title;
-  StyleRule* StyleRules::*list;
-  const char* mappedAs;  // "zone", "field", or null where entries have no name
-};
+// One rule list of style/rules.h: its heading is its element's name; entries of
+// the zone and field lists are described with their mapped names.
+using ListView = RuleList;
+constexpr const auto& kLists = kRuleLists;
 
-constexpr ListView kLists[] = {
-    {"ignore", &StyleRules::ignoreRules, nullptr},
-    {"preserve", &StyleRules::preserveRules, nullptr},
-    {"suppress", &StyleRules::suppressRules, nullptr},
-    {"zone", &StyleRules::zoneRules, "zone"},
-    {"field", &StyleRules::fieldRules, "field"},
-    {"noindex", &StyleRules::noindexRules, nullptr},
-    {"paragraph", &StyleRules::paragraphRules, nullptr},
-    {"sentence", &StyleRules::sentenceRules, nullptr},
-};
+// "zone" or "field" for the lists whose entries map a name, else null.
+const char* mappedAsOf(const ListView& view) {
+  return view.list == &StyleRules::zoneRules || view.list == &StyleRules::fieldRules
+             ? view.element.data()
+             : nullptr;
+}
 
 std::string quoted(const char* text) {
-  return "\"" + tstrhost::escapeBytes(text != nullptr ? text : "") + "\"";
+  return "\"" + displayText(text != nullptr ? text : "") + "\"";
 }
 
 std::string describeEntry(const ListView& view, const StyleRule& rule) {
   const std::string_view tag = rule.xmltag != nullptr ? rule.xmltag : "";
-  std::string line = tstrhost::escapeBytes(tag);
-  if (view.mappedAs != nullptr) {
+  std::string line = displayText(tag);
+  if (const char* mappedAs = mappedAsOf(view)) {
     if (rule.mappedName == nullptr) {
-      line += std::string(" (no ") + view.mappedAs + " name: the element's own name)";
+      line += std::string(" (no ") + mappedAs + " name: the element's own name)";
     } else if (rule.mappedName[0] == '\0' && view.list == &StyleRules::zoneRules) {
       line += " -> zone \"\" (an empty zone name)";
     } else if (rule.mappedName[0] == '\0') {
       line += " (empty field name: the element's own name)";
     } else {
-      line += std::string(" -> ") + view.mappedAs + " " + quoted(rule.mappedName);
+      line += std::string(" -> ") + mappedAs + " " + quoted(rule.mappedName);
     }
     if (rule.overrideFlag != 0) line += ", override";
   }
   const bool breaks =
       view.list == &StyleRules::paragraphRules || view.list == &StyleRules::sentenceRules;
   if (breaks && tag.size() > 1 && tag.front() == '/') {
-    line += " (after the end tag of " + tstrhost::escapeBytes(tag.substr(1)) + ")";
+    line += " (after the end tag of " + displayText(tag.substr(1)) + ")";
   } else if (breaks) {
     line += " (before the start tag)";
   }
@@ -90,7 +92,7 @@ std::string describeRules(const StyleRules* rules) {
   for (const ListView& view : kLists) {
     std::size_t count = 0;
     for (const StyleRule* rule = rules->*view.list; rule != nullptr; rule = rule->next) ++count;
-    out += std::string(view.title) + " (" + std::to_string(count) +
+    out += std::string(view.element) + " (" + std::to_string(count) +
            (count > 1 ? ", newest first" : "") + ")";
     if (count > 0 && view.list == &StyleRules::preserveRules && rules->ignoreAll == 0) {
       out += ", consulted only with ignore-all";
@@ -108,7 +110,7 @@ std::string describeRules(const StyleRules* rules) {
 
 // Why an element was passed over, or what its failure means.
 std::string warningFor(const SeenElement& seen) {
-  const std::string tag = "<" + tstrhost::escapeBytes(seen.element) + ">";
+  const std::string tag = "<" + displayText(seen.element) + ">";
   if (seen.result == kStatusNoMemory) return tag + " failed: out of memory (status -22)";
   if (seen.result != kStatusOk) {
     return tag + " failed with status " + std::to_string(seen.result);
@@ -142,27 +144,116 @@ std::string warningFor(const SeenElement& seen) {
   return {};
 }
 
+// What a start tag can change, taken in constant time: the rule set, its
+// version, ignore-all and the head of every list (entries are only ever put
+// at the head), plus, for zone and field elements, the names and override
+// marks of that list (an element that already has a rule can name it).
+struct RulesMark {
+  const StyleRules* rules = nullptr;
+  const char* version = nullptr;
+  uint16_t ignoreAll = 0;
+  const StyleRule* heads[std::size(kLists)] = {};
+  std::size_t named = 0;  // keyed lists: entries with a name or override mark
+
+  bool operator==(const RulesMark& other) const {
+    if (rules != other.rules || version != other.version || ignoreAll != other.ignoreAll ||
+        named != other.named) {
+      return false;
+    }
+    for (std::size_t i = 0; i < std::size(kLists); ++i) {
+      if (heads[i] != other.heads[i]) return false;
+    }
+    return true;
+  }
+};
+
 struct Watch {
   xmlCbs* context;
   std::vector<SeenElement> seen;
-  std::string lastRules;
-  bool versionSet = false;
+  RulesMark last;
+  // Entries of the zone and field lists with a name or an override mark,
+  // counted as they appear: a name is never taken back, so the count grows.
+  std::size_t namedSeen = 0;
+  std::vector<const StyleRule*> unnamed;  // keyed entries that may still get a name
 };
 
-void onElement(void* arg, const char* element, unsigned long line, RuleSkip skip,
-               int16_t result) {
+bool isNamed(const StyleRule* rule) { return rule->mappedName != nullptr || rule->overrideFlag != 0; }
+
+bool isKeyedList(StyleRule* StyleRules::*list) {
+  return list == &StyleRules::zoneRules || list == &StyleRules::fieldRules;
+}
+
+// Takes in the zone and field entries from each head down to `stop` (the
+// head before; null: the whole list).
+void takeEntries(Watch& watch, const StyleRules& rules, const RulesMark* before) {
+  for (std::size_t i = 0; i < std::size(kLists); ++i) {
+    if (!isKeyedList(kLists[i].list)) continue;
+    const StyleRule* stop = before != nullptr ? before->heads[i] : nullptr;
+    for (const StyleRule* rule = rules.*kLists[i].list; rule != nullptr && rule != stop;
+         rule = rule->next) {
+      if (isNamed(rule)) {
+        ++watch.namedSeen;
+      } else {
+        watch.unnamed.push_back(rule);
+      }
+    }
+  }
+}
+
+// The mark after a start tag; `keyed`: a zone or field element, which may
+// have named an entry that it did not add.
+RulesMark markAfter(Watch& watch, const RulesMark& before, bool keyed) {
+  RulesMark mark;
+  const StyleRules* rules = watch.context->styleRules;
+  mark.rules = rules;
+  if (rules != before.rules) {
+    // A new rule set (or none): every entry of the old one is gone.
+    watch.unnamed.clear();
+    watch.namedSeen = 0;
+    if (rules != nullptr) takeEntries(watch, *rules, nullptr);
+  } else if (rules != nullptr) {
+    takeEntries(watch, *rules, &before);
+    if (keyed) {
+      std::size_t kept = 0;
+      for (const StyleRule* rule : watch.unnamed) {
+        if (isNamed(rule)) {
+          ++watch.namedSeen;
+        } else {
+          watch.unnamed[kept++] = rule;
+        }
+      }
+      watch.unnamed.resize(kept);
+    }
+  }
+  if (rules != nullptr) {
+    mark.version = rules->version;
+    mark.ignoreAll = rules->ignoreAll;
+    for (std::size_t i = 0; i < std::size(kLists); ++i) mark.heads[i] = rules->*kLists[i].list;
+  }
+  mark.named = watch.namedSeen;
+  return mark;
+}
+
+void onElement(void* arg, const char* element, const char** attributes, unsigned long line,
+               RuleSkip skip, int16_t result) {
   auto* watch = static_cast<Watch*>(arg);
   SeenElement seen;
   seen.element = element != nullptr ? element : "";
   seen.line = line;
   seen.skip = skip;
   seen.result = result;
-  const StyleRules* now = watch->context->styleRules;
-  std::string rules = describeRules(now);
-  seen.changed = rules != watch->lastRules;
-  seen.versionBefore = watch->versionSet;
-  watch->lastRules = std::move(rules);
-  watch->versionSet = now != nullptr && now->version != nullptr;
+  // An element passed over says so already; one that counts names what it leaves unread.
+  if (skip == RuleSkip::kNone && result == kStatusOk && attributes != nullptr) {
+    for (std::size_t i = 0; attributes[2 * i] != nullptr; ++i) {
+      if (!styleRuleReads(element, attributes, i)) seen.unread.emplace_back(attributes[2 * i]);
+    }
+  }
+  const bool keyed = asciiEqualNoCase(seen.element, msg::kStyleZone) ||
+                     asciiEqualNoCase(seen.element, msg::kStyleField);
+  const RulesMark before = watch->last;
+  watch->last = markAfter(*watch, before, keyed);
+  seen.changed = !(watch->last == before);
+  seen.versionBefore = before.version != nullptr;
   watch->seen.push_back(std::move(seen));
 }
 
@@ -187,71 +278,130 @@ struct ContextOwner {
 
 }  // namespace
 
-int showRules(const std::string& name, const std::string& dir) {
-  const std::string fileName = (fs::path(name) / msg::kStyleFileName).string();
-  const fs::path file = fs::path(dir) / msg::kStyleFileName;
-  std::cout << "rules of " << tstrhost::escapeBytes(fileName) << "\n";
+StyleFileState checkStyleFile(const std::string& dir, std::string* problem) {
+  const std::string path = (fs::path(dir) / msg::kStyleFileName).string();
+  struct stat link {};
+  struct stat status {};
+  if (::lstat(path.c_str(), &link) != 0 && errno == ENOENT) return StyleFileState::kMissing;
+  if (::stat(path.c_str(), &status) != 0) {
+    *problem = std::string(say::kCannotOpen) + std::strerror(errno);
+    return StyleFileState::kRefused;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    *problem = S_ISDIR(status.st_mode) ? std::string("is a directory")
+                                       : std::string(say::kNotRegular) +
+                                             (S_ISFIFO(status.st_mode) ? "a FIFO)" : "a device)");
+    return StyleFileState::kRefused;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *problem = std::string(say::kCannotOpen) + std::strerror(errno);
+    return StyleFileState::kRefused;
+  }
+  ::close(fd);
+  return StyleFileState::kReadable;
+}
 
+StyleAnalysis analyseStyle(const std::string& dir) {
+  StyleAnalysis analysis;
   ContextOwner owner;
   if (xmlCbsCreate(&owner.context) != kStatusOk) {
-    std::cerr << "fltxml: no memory for a context\n";
-    return kExitFailed;
+    analysis.problem = "no memory for a context";
+    return analysis;
   }
   xmlCbs* context = owner.context;
-  std::vector<tstrhost::ErrorRecord> reports;
-  FilterDriver driver{&collectReport, &reports};
+  FilterDriver driver{&collectReport, &analysis.reports};
   context->driver = &driver;
-
   if (dir.size() >= kStylePathSize) {
-    std::cout << "result: the directory path is too long for the filter (" << dir.size()
-              << " bytes; TstrInit refuses " << kStylePathSize << " or more)\n";
-    return kExitFailed;
+    analysis.problem = "the directory path is too long for the filter (" +
+                       std::to_string(dir.size()) + " bytes; TstrInit refuses " +
+                       std::to_string(kStylePathSize) + " or more)";
+    return analysis;
   }
   context->stylePath = static_cast<char*>(xmlCbsMalloc(context, kStylePathSize));
-  if (context->stylePath == nullptr) return kExitFailed;
+  if (context->stylePath == nullptr) {
+    analysis.problem = "no memory for the style path";
+    return analysis;
+  }
   std::memcpy(context->stylePath, dir.c_str(), dir.size() + 1);
 
+  const fs::path file = fs::path(dir) / msg::kStyleFileName;
   std::error_code error;
-  const bool exists = fs::exists(file, error);
-  const bool empty = exists && fs::file_size(file, error) == 0 && !error;
+  analysis.missing = !fs::exists(file, error);
+  analysis.empty = !analysis.missing && fs::file_size(file, error) == 0 && !error;
 
-  Watch watch{context, {}, describeRules(nullptr), false};
+  Watch watch{context, {}, {}, 0, {}};
   const StyleLoadObserver observer{&watch, &onElement};
-  const int16_t result = styleLoad(context, &observer);
-
-  std::cout << describeRules(context->styleRules);
-
-  std::vector<std::string> warnings;
+  analysis.status = styleLoad(context, &observer);
+  analysis.dropped = analysis.status == kStatusOk && context->styleRules == nullptr &&
+                     !analysis.missing && !analysis.empty;
+  if (analysis.dropped && !watch.seen.empty()) analysis.droppedLine = watch.seen.back().line;
+  analysis.rules = describeRules(context->styleRules);
   for (const SeenElement& seen : watch.seen) {
+    const std::string where = "line " + std::to_string(seen.line) + ": ";
+    for (const std::string& attribute : seen.unread) {
+      analysis.unread.push_back(where + "<" + displayText(seen.element) + "> attribute " +
+                                quoted(attribute.c_str()) + " is read by no rule");
+    }
     std::string warning = warningFor(seen);
     if (warning.empty()) continue;
-    warnings.push_back("line " + std::to_string(seen.line) + ": " + warning);
+    analysis.warnings.push_back(where + warning);
   }
-  if (!warnings.empty()) {
-    std::cout << "warnings (" << warnings.size() << "):\n";
-    for (const std::string& warning : warnings) std::cout << "  " << warning << "\n";
+  analysis.started = true;
+  return analysis;
+}
+
+std::string failedLoadOutcome(int16_t status) {
+  return "load failed with status " + std::to_string(status) + " (" +
+         std::string(statusMeaning(status)) +
+         "): TstrInit fails, so fltxml converts no document with this style";
+}
+
+std::string loadOutcome(const StyleAnalysis& analysis) {
+  if (!analysis.problem.empty()) return analysis.problem;
+  if (analysis.status != kStatusOk) return failedLoadOutcome(analysis.status);
+  if (analysis.dropped) {
+    return "the last start tag (line " + std::to_string(analysis.droppedLine) +
+           ") failed, so the loader dropped every rule: documents are converted without rules";
   }
-  for (const tstrhost::ErrorRecord& report : reports) {
+  if (analysis.missing) return "no style.xml in the directory: documents are converted without rules";
+  if (analysis.empty) return "style.xml is empty: documents are converted without rules";
+  return "loaded (status 0)";
+}
+
+int showRules(const std::string& name, const std::string& dir) {
+  const std::string fileName = (fs::path(name) / msg::kStyleFileName).string();
+  std::cout << "rules of " << displayName(fileName) << "\n";
+  std::string problem;
+  if (checkStyleFile(dir, &problem) == StyleFileState::kRefused) {
+    std::cout << "result: " << problem << "\n";
+    std::cerr << "fltxml: " << displayName(fileName) << ": " << problem << "\n";
+    return kExitFailed;
+  }
+  const StyleAnalysis analysis = analyseStyle(dir);
+  if (!analysis.started) {
+    std::cout << "result: " << loadOutcome(analysis) << "\n";
+    return kExitFailed;
+  }
+  std::cout << analysis.rules;
+  if (!analysis.warnings.empty()) {
+    std::cout << "warnings (" << analysis.warnings.size() << "):\n";
+    for (const std::string& warning : analysis.warnings) std::cout << "  " << warning << "\n";
+  }
+  if (!analysis.unread.empty()) {
+    std::cout << "attributes no rule reads (" << analysis.unread.size() << "):\n";
+    for (const std::string& line : analysis.unread) std::cout << "  " << line << "\n";
+  }
+  for (const tstrhost::ErrorRecord& report : analysis.reports) {
     std::string_view message = report.message;
     while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-    std::cout << "message (level " << report.level << "): " << tstrhost::escapeBytes(message)
-              << "\n";
+    std::cout << "message (level " << report.level << "): "
+              << displayText(message, Escape::kName) << "\n";
   }
   std::cout.flush();
-  std::cerr << formatErrorReports(fileName, reports);
-
-  std::cout << "result: ";
-  if (result != kStatusOk) {
-    std::cout << "load failed with status " << result << " (" << statusMeaning(result)
-              << "): the filter converts without rules\n";
-  } else if (!exists) {
-    std::cout << "no style.xml in the directory: the filter converts without rules\n";
-  } else if (empty) {
-    std::cout << "style.xml is empty: the filter converts without rules\n";
-  } else {
-    std::cout << "loaded (status 0)\n";
-  }
-  return result != kStatusOk ? kExitFailed : kExitOk;
+  std::cerr << formatErrorReports(fileName, analysis.reports);
+  std::cout << "result: " << loadOutcome(analysis) << "\n";
+  return analysis.status != kStatusOk || analysis.dropped ? kExitFailed : kExitOk;
 }
 
 }  // namespace fltxml

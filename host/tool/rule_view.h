@@ -1,18 +1,57 @@
 // rule_view.h - what a style directory's style.xml gives, as the loader
-// itself builds it, with a warning for every rule element passed over.
+// itself builds it, with a warning for every rule element passed over. The
+// rule view and a conversion share it, so both say the same about a load.
 #ifndef HOST_TOOL_RULE_VIEW_H
 #define HOST_TOOL_RULE_VIEW_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "records.h"
 
 namespace fltxml {
 
-/// Loads `dir`/style.xml with the filter's own loader on a fresh context and
-/// prints the rule lists (newest first), the warnings with line numbers and
-/// the load's result on standard output; the loader's error reports also go
-/// to standard error. `name` is the directory as the user gave it. Returns
+/// What DIR/style.xml is before any loader opens it.
+enum class StyleFileState {
+  kMissing,   // no such file: converting without rules
+  kReadable,  // a regular file that can be opened
+  kRefused,   // there, but a FIFO, device or directory, or it cannot be opened
+};
+
+/// Looks at DIR/style.xml; `problem` says what is wrong with a refused one.
+StyleFileState checkStyleFile(const std::string& dir, std::string* problem);
+
+/// What loading DIR/style.xml with the filter's own loader comes to.
+struct StyleAnalysis {
+  bool started = false;   // a context was made and the load ran
+  std::string problem;    // why it did not run
+  int16_t status = 0;     // the loader's result
+  bool dropped = false;   // status 0 but no rules: the last start tag failed
+  unsigned long droppedLine = 0;
+  bool missing = false;
+  bool empty = false;
+  std::string rules;                  // the rule lists as text
+  std::vector<std::string> warnings;  // "line N: ..." per element passed over
+  std::vector<std::string> unread;    // "line N: ..." per attribute that no rule reads
+  std::vector<tstrhost::ErrorRecord> reports;
+};
+
+/// Loads `dir`/style.xml on a fresh context; `dir` is absolute.
+StyleAnalysis analyseStyle(const std::string& dir);
+
+/// What the analysis means for a conversion, one sentence.
+std::string loadOutcome(const StyleAnalysis& analysis);
+
+/// The sentence for a load that failed with `status`.
+std::string failedLoadOutcome(int16_t status);
+
+/// Prints the rules of `dir`/style.xml (newest first), the warnings with line
+/// numbers and the outcome on standard output; the loader's error reports also
+/// go to standard error. `name` is the directory as the user gave it. Returns
 /// the exit status: 0 when the rules (or no rules, for a missing or empty
-/// file) are in place, 1 when the load failed or dropped the rules.
+/// file) are in place, 1 when the file is refused, the load failed or dropped
+/// the rules.
 int showRules(const std::string& name, const std::string& dir);
 
 }  // namespace fltxml

@@ -1,6 +1,7 @@
-// runner.cpp - streams on worker threads, results handed on in input order.
+// runner.cpp - streams on worker threads, output handed on in input order.
 #include "runner.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -10,24 +11,33 @@
 namespace fltxml {
 namespace {
 
-// How far the workers may run ahead of the document being handed on, per
-// stream: bounds the results held in memory.
-constexpr std::size_t kAheadPerStream = 4;
+// How far the workers may run ahead of the document being printed, per
+// stream: bounds the documents whose output is held.
+constexpr std::size_t kAheadPerStream = 2;
 constexpr auto kProgressTick = std::chrono::milliseconds(100);
 
 // The shared state of one run.
 class Schedule {
  public:
-  Schedule(std::size_t total, std::size_t ahead) : results_(total), ahead_(ahead) {}
+  Schedule(std::size_t total, std::size_t ahead, StandardOutput& out)
+      : slots_(total), results_(total), ahead_(ahead), out_(out) {}
 
-  // The next document for a worker, or nothing when all are taken.
+  // The next document for a worker and its slot, or nothing when all are
+  // taken or the run stops.
   std::optional<std::size_t> take() {
     std::unique_lock<std::mutex> lock(mutex_);
     roomForMore_.wait(lock, [this] {
-      return next_ >= results_.size() || next_ < handedOn_ + ahead_;
+      return stop_.load() || next_ >= results_.size() || next_ < handedOn_ + ahead_;
     });
-    if (next_ >= results_.size()) return std::nullopt;
+    if (stop_.load() || next_ >= results_.size()) return std::nullopt;
+    slots_[next_] = std::make_unique<OutputSlot>(out_);
+    changed_.notify_all();
     return next_++;
+  }
+
+  OutputSlot& slot(std::size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return *slots_[index];
   }
 
   void finish(std::size_t index, DocumentResult&& result) {
@@ -37,18 +47,46 @@ class Schedule {
       ++done_;
       results_[index] = std::move(result);
     }
-    resultReady_.notify_one();
+    changed_.notify_all();
   }
 
-  // Waits for document `index`; keeps the progress line alive meanwhile.
-  DocumentResult await(std::size_t index, Progress& progress) {
+  // Stops the run with `failure` (the first one counts).
+  void stop(std::string failure) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!stop_.load()) failure_ = std::move(failure);
+      stop_ = true;
+    }
+    roomForMore_.notify_all();
+    changed_.notify_all();
+  }
+  const std::atomic<bool>& stopping() const { return stop_; }
+  std::string failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+  }
+
+  // Waits until document `index` has a slot (false when the run stopped first).
+  bool awaitSlot(std::size_t index, Progress& progress) {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!results_[index].has_value()) {
-      resultReady_.wait_for(lock, kProgressTick);
+    while (slots_[index] == nullptr && !stop_.load()) {
+      changed_.wait_for(lock, kProgressTick);
       progress.update(done_, results_.size(), bytesDone_);
     }
-    DocumentResult result = std::move(*results_[index]);
+    return slots_[index] != nullptr;
+  }
+
+  // Waits for document `index` to finish (false when the run stopped first).
+  std::optional<DocumentResult> awaitResult(std::size_t index, Progress& progress) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!results_[index].has_value() && !stop_.load()) {
+      changed_.wait_for(lock, kProgressTick);
+      progress.update(done_, results_.size(), bytesDone_);
+    }
+    if (!results_[index].has_value()) return std::nullopt;
+    std::optional<DocumentResult> result = std::move(results_[index]);
     results_[index].reset();
+    slots_[index].reset();
     ++handedOn_;
     lock.unlock();
     roomForMore_.notify_all();
@@ -58,25 +96,47 @@ class Schedule {
  private:
   std::mutex mutex_;
   std::condition_variable roomForMore_;
-  std::condition_variable resultReady_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<OutputSlot>> slots_;
   std::vector<std::optional<DocumentResult>> results_;
   std::size_t ahead_;
+  StandardOutput& out_;
   std::size_t next_ = 0;
   std::size_t handedOn_ = 0;
   std::size_t done_ = 0;
   uint64_t bytesDone_ = 0;
+  std::atomic<bool> stop_{false};
+  std::string failure_;
 };
 
-// One document; a failure of the host itself (out of memory) fails only it.
-DocumentResult convertGuarded(tstrhost::Stream& stream, const ToolOptions& options,
-                              const Input& input) {
+// One worker: documents until none is left or the run stops. Nothing thrown
+// here leaves the thread: it stops the run instead.
+void work(Schedule& schedule, tstrhost::LiveStream& stream, const ToolOptions& options,
+          const std::vector<Input>& inputs, const FormatterFactory& formatters) {
+  std::unique_ptr<Formatter> formatter;
   try {
-    return convertDocument(stream, options, input);
+    formatter = formatters();
   } catch (const std::exception& error) {
+    schedule.stop(std::string("host failure: ") + error.what());
+    return;
+  }
+  while (const std::optional<std::size_t> index = schedule.take()) {
     DocumentResult result;
-    result.name = input.name;
-    result.failure = std::string("host failure: ") + error.what();
-    return result;
+    try {
+      result = convertDocument(stream, options, inputs[*index], *formatter,
+                               schedule.slot(*index), schedule.stopping());
+    } catch (const OutputError& error) {
+      schedule.stop(error.what());
+      result.stopped = true;
+    } catch (const std::exception& error) {
+      schedule.stop(std::string("host failure: ") + error.what());
+      result.stopped = true;
+    } catch (...) {
+      schedule.stop("host failure");
+      result.stopped = true;
+    }
+    result.name = inputs[*index].name;
+    schedule.finish(*index, std::move(result));
   }
 }
 
@@ -85,7 +145,7 @@ DocumentResult convertGuarded(tstrhost::Stream& stream, const ToolOptions& optio
 StreamPool::StreamPool(const tstrhost::FilterModule& module, const ToolDriver& driver,
                        unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    streams_.push_back(std::make_unique<tstrhost::Stream>(module, driver.handle()));
+    streams_.push_back(std::make_unique<tstrhost::LiveStream>(module, driver.handle()));
     const int16_t status = streams_.back()->newStatus();
     if (status != TSTR_STATUS_NEW_OK && newStatus_ == TSTR_STATUS_NEW_OK) newStatus_ = status;
   }
@@ -98,7 +158,7 @@ int16_t StreamPool::init(const char* styleDir, std::vector<tstrhost::ErrorRecord
     int16_t status = TSTR_STATUS_OK;
     {
       ErrorCapture capture(&reports);
-      status = styleDir != nullptr ? streams_[i]->init(styleDir) : streams_[i]->init(nullptr);
+      status = streams_[i]->init(styleDir);
     }
     if (i == 0 && errors != nullptr) *errors = std::move(reports);
     if (status != TSTR_STATUS_OK && result == TSTR_STATUS_OK) result = status;
@@ -106,22 +166,35 @@ int16_t StreamPool::init(const char* styleDir, std::vector<tstrhost::ErrorRecord
   return result;
 }
 
-void convertAll(StreamPool& pool, const ToolOptions& options, const std::vector<Input>& inputs,
-                const ResultSink& sink, Progress& progress) {
-  Schedule schedule(inputs.size(), kAheadPerStream * pool.size());
+RunOutcome convertAll(StreamPool& pool, const ToolOptions& options,
+                      const std::vector<Input>& inputs, const FormatterFactory& formatters,
+                      StandardOutput& out, const ResultSink& sink, Progress& progress) {
+  Schedule schedule(inputs.size(), kAheadPerStream * pool.size(), out);
   std::vector<std::thread> workers;
   workers.reserve(pool.size());
-  for (std::size_t i = 0; i < pool.size(); ++i) {
-    workers.emplace_back([&schedule, &options, &inputs, &stream = pool.at(i)] {
-      while (const std::optional<std::size_t> index = schedule.take()) {
-        schedule.finish(*index, convertGuarded(stream, options, inputs[*index]));
-      }
-    });
+  try {
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      workers.emplace_back(work, std::ref(schedule), std::ref(pool.at(i)), std::cref(options),
+                           std::cref(inputs), std::cref(formatters));
+    }
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+      if (!schedule.awaitSlot(index, progress)) break;
+      schedule.slot(index).goLive();
+      const std::optional<DocumentResult> result = schedule.awaitResult(index, progress);
+      if (!result.has_value()) break;
+      if (!result->stopped) sink(*result);
+    }
+  } catch (const OutputError& error) {
+    schedule.stop(error.what());
+  } catch (const std::exception& error) {
+    schedule.stop(std::string("host failure: ") + error.what());
   }
-  for (std::size_t index = 0; index < inputs.size(); ++index) {
-    sink(schedule.await(index, progress));
-  }
+  schedule.stop({});
   for (std::thread& worker : workers) worker.join();
+  RunOutcome outcome;
+  outcome.failure = schedule.failure();
+  outcome.stopped = !outcome.failure.empty();
+  return outcome;
 }
 
 }  // namespace fltxml

@@ -1,4 +1,5 @@
-// runner.h - converting the documents of a run on one or more streams.
+// runner.h - converting the documents of a run on one or more streams, the
+// output in input order.
 #ifndef HOST_TOOL_RUNNER_H
 #define HOST_TOOL_RUNNER_H
 
@@ -10,10 +11,12 @@
 
 #include "document.h"
 #include "filter_module.h"
+#include "inputs.h"
+#include "live_stream.h"
 #include "options.h"
 #include "progress.h"
 #include "records.h"
-#include "stream.h"
+#include "sink_output.h"
 #include "tool_driver.h"
 
 namespace fltxml {
@@ -21,7 +24,7 @@ namespace fltxml {
 /// The streams of a run, all on one driver.
 class StreamPool {
  public:
-  /// Makes `count` streams with TstrNew; check ok() and newStatus().
+  /// Makes `count` streams; check ok() and newStatus().
   StreamPool(const tstrhost::FilterModule& module, const ToolDriver& driver, unsigned count);
 
   /// True when every TstrNew returned 1.
@@ -35,21 +38,34 @@ class StreamPool {
   /// Number of streams.
   std::size_t size() const { return streams_.size(); }
   /// Stream `index`.
-  tstrhost::Stream& at(std::size_t index) { return *streams_[index]; }
+  tstrhost::LiveStream& at(std::size_t index) { return *streams_[index]; }
 
  private:
-  std::vector<std::unique_ptr<tstrhost::Stream>> streams_;
+  std::vector<std::unique_ptr<tstrhost::LiveStream>> streams_;
   int16_t newStatus_ = TSTR_STATUS_NEW_OK;
 };
 
-/// Receives each document's result in input order, on the calling thread.
-using ResultSink = std::function<void(DocumentResult&&)>;
+/// Makes one formatter for a worker.
+using FormatterFactory = std::function<std::unique_ptr<Formatter>()>;
+/// Receives each document's result in input order, on the calling thread,
+/// after the document's output was written.
+using ResultSink = std::function<void(const DocumentResult&)>;
+
+/// How a run ended.
+struct RunOutcome {
+  bool stopped = false;  // a failure stopped the run before every document was done
+  std::string failure;   // the line to print after "fltxml: "
+};
 
 /// Converts `inputs` on the pool's streams, one thread per stream, each
-/// document on whichever stream is free; `sink` gets the results in input
-/// order while the others are still converting. `progress` is kept up to date.
-void convertAll(StreamPool& pool, const ToolOptions& options, const std::vector<Input>& inputs,
-                const ResultSink& sink, Progress& progress);
+/// document on whichever stream is free. Output goes to `out` in input
+/// order: the document being printed writes through, later ones are held
+/// (bounded: a few documents per stream, spilled to temporary files when
+/// large). A failed write or any failure of the host stops the run: workers
+/// finish their document early, are joined, and the outcome says why.
+RunOutcome convertAll(StreamPool& pool, const ToolOptions& options,
+                      const std::vector<Input>& inputs, const FormatterFactory& formatters,
+                      StandardOutput& out, const ResultSink& sink, Progress& progress);
 
 }  // namespace fltxml
 

@@ -9,10 +9,6 @@
 namespace fltxml {
 namespace {
 
-// Kinds in the order a document makes them; others follow alphabetically.
-constexpr std::array<std::string_view, 7> kMadeKinds = {"zone", "attr", "markup", "text",
-                                                        "para", "sent", "field"};
-
 std::string fixed(double value, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
@@ -25,10 +21,7 @@ void RunTotals::add(const DocumentResult& result) {
   ++documents;
   if (!result.converted()) ++failed;
   bytes += result.bytes;
-  tokens += result.tokens.size();
-  for (const tstrhost::RecordedToken& token : result.tokens) {
-    ++tokensByKind[std::string(kindName(token))];
-  }
+  tokens.add(result.counts);
 }
 
 std::string formatBytes(double bytes) {
@@ -46,26 +39,20 @@ std::string formatSummary(const RunTotals& totals, double seconds, unsigned stre
                     std::to_string(totals.documents - totals.failed) + " converted, " +
                     std::to_string(totals.failed) + " failed), " +
                     formatBytes(static_cast<double>(totals.bytes)) + ", " +
-                    std::to_string(totals.tokens) + " tokens, " + fixed(seconds, 3) + " s on " +
+                    std::to_string(totals.tokens.total()) + " tokens, " + fixed(seconds, 3) + " s on " +
                     std::to_string(streams) + (streams == 1 ? " stream" : " streams") + "\n";
   out += "fltxml: tokens by kind:";
-  const auto add = [&out](std::string_view kind, uint64_t count) {
-    out += " " + std::string(kind) + " " + std::to_string(count);
-  };
-  for (std::string_view kind : kMadeKinds) {
-    const auto found = totals.tokensByKind.find(kind);
-    if (found != totals.tokensByKind.end()) add(kind, found->second);
-  }
-  for (const auto& [kind, count] : totals.tokensByKind) {
-    bool made = false;
-    for (std::string_view known : kMadeKinds) made = made || known == kind;
-    if (!made) add(kind, count);
+  for (std::size_t i = 0; i < kTokenClasses; ++i) {
+    // Made kinds always; the ends and the rest when they occurred.
+    const uint64_t count = totals.tokens.byClass[i];
+    if (i >= kMadeClasses && count == 0) continue;
+    out += " " + std::string(className(static_cast<TokenClass>(i))) + " " + std::to_string(count);
   }
   out += "\n";
   if (seconds > 0) {
     out += "fltxml: throughput: " + formatBytes(static_cast<double>(totals.bytes) / seconds) +
            "/s, " + fixed(static_cast<double>(totals.documents) / seconds, 1) +
-           " documents/s, " + fixed(static_cast<double>(totals.tokens) / seconds, 0) +
+           " documents/s, " + fixed(static_cast<double>(totals.tokens.total()) / seconds, 0) +
            " tokens/s\n";
   }
   return out;

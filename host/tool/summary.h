@@ -3,10 +3,10 @@
 #define HOST_TOOL_SUMMARY_H
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "document.h"
+#include "token_names.h"
 
 namespace fltxml {
 
@@ -15,8 +15,7 @@ struct RunTotals {
   std::size_t documents = 0;
   std::size_t failed = 0;
   uint64_t bytes = 0;
-  uint64_t tokens = 0;
-  std::map<std::string, uint64_t, std::less<>> tokensByKind;
+  TokenCounts tokens;
 
   /// Adds one document.
   void add(const DocumentResult& result);

@@ -1,12 +1,14 @@
-// text_display.cpp - UTF-8 checks, the Latin-1 mapping and short texts.
+// text_display.cpp - UTF-8 checks, escaping for terminals and JSON, the
+// Latin-1 mapping and short texts.
 #include "text_display.h"
 
-#include "render.h"
+#include <cstdint>
 
 namespace fltxml {
 namespace {
 
 constexpr std::string_view kEllipsis = "...";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
 
@@ -15,8 +17,8 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
   const auto lead = static_cast<unsigned char>(bytes[at]);
   if (lead < 0x80) return 1;
   std::size_t length = 0;
-  unsigned char low = 0x80;  // bounds of the second byte, ruling out overlong
-  unsigned char high = 0xbf; // forms, surrogates and values above U+10FFFF
+  unsigned char low = 0x80;   // bounds of the second byte, ruling out overlong
+  unsigned char high = 0xbf;  // forms, surrogates and values above U+10FFFF
   if (lead >= 0xc2 && lead <= 0xdf) {
     length = 2;
   } else if (lead >= 0xe0 && lead <= 0xef) {
@@ -37,6 +39,69 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
     if (!isContinuation(static_cast<unsigned char>(bytes[at + i]))) return 0;
   }
   return length;
+}
+
+// The code point of a well-formed sequence of `length` bytes at `at`.
+uint32_t codePoint(std::string_view bytes, std::size_t at, std::size_t length) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
+  uint32_t value = static_cast<unsigned char>(bytes[at]) & kLeadMask[length];
+  for (std::size_t i = 1; i < length; ++i) {
+    value = (value << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3f);
+  }
+  return value;
+}
+
+// C1 controls and the bidi embedding, override and isolate controls.
+bool isControlCharacter(uint32_t value) {
+  return (value >= 0x80 && value <= 0x9f) || (value >= 0x202a && value <= 0x202e) ||
+         (value >= 0x2066 && value <= 0x2069);
+}
+
+void appendHexByte(std::string& out, unsigned char byte) {
+  out += "\\x";
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0xf];
+}
+
+void appendUnicode(std::string& out, uint32_t value) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xf];
+}
+
+void appendAsciiByte(std::string& out, char c, Escape escape) {
+  const auto byte = static_cast<unsigned char>(c);
+  const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
+  switch (byte) {
+    case '\\':
+    case '"':
+      if (quoting) out += '\\';
+      out += c;
+      return;
+    case '\n':
+      if (escape == Escape::kText) {
+        out += c;
+      } else {
+        out += "\\n";
+      }
+      return;
+    case '\t':
+      if (escape == Escape::kText) {
+        out += c;
+      } else {
+        out += "\\t";
+      }
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default:
+      if (byte < 0x20 || byte == 0x7f) {
+        appendHexByte(out, byte);
+      } else {
+        out += c;
+      }
+      return;
+  }
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -67,20 +132,53 @@ std::string latin1ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string displayText(std::string_view bytes) {
-  if (!isValidUtf8(bytes)) return tstrhost::escapeBytes(bytes);
+void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte < 0x80) {
+      appendAsciiByte(out, bytes[at], escape);
+      ++at;
+      continue;
+    }
+    const std::size_t length = escape == Escape::kAscii ? 0 : sequenceLength(bytes, at);
+    if (length == 0) {
+      appendHexByte(out, byte);
+      ++at;
+      continue;
+    }
+    const uint32_t value = codePoint(bytes, at, length);
+    if (isControlCharacter(value)) {
+      appendUnicode(out, value);
+    } else {
+      out.append(bytes.substr(at, length));
+    }
+    at += length;
+  }
+}
+
+std::string displayText(std::string_view bytes, Escape escape) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t from = 0;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (static_cast<unsigned char>(bytes[at]) >= 0x80) continue;
-    const std::string escaped = tstrhost::escapeBytes(bytes.substr(at, 1));
-    if (escaped.size() == 1) continue;
-    out.append(bytes.substr(from, at - from));
-    out += escaped;
-    from = at + 1;
+  appendDisplay(out, bytes, escape);
+  return out;
+}
+
+std::string jsonSafe(std::string json) {
+  // Outside its strings JSON text is ASCII, so every non-ASCII sequence is
+  // inside a string, where \uHHHH means the same character.
+  std::size_t at = 0;
+  while (at < json.size() && static_cast<unsigned char>(json[at]) < 0x80) ++at;
+  if (at == json.size()) return json;
+  std::string out(json, 0, at);
+  while (at < json.size()) {
+    const std::size_t length = sequenceLength(json, at);
+    if (length > 1 && isControlCharacter(codePoint(json, at, length))) {
+      appendUnicode(out, codePoint(json, at, length));
+    } else {
+      out.append(json, at, length == 0 ? 1 : length);
+    }
+    at += length == 0 ? 1 : length;
   }
-  out.append(bytes.substr(from));
   return out;
 }
 

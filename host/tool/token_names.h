@@ -1,18 +1,56 @@
 // token_names.h - the short name of each token kind, as the listing, the JSON
-// output and the summary write it.
+// output, the counts and the summary write it.
 #ifndef HOST_TOOL_TOKEN_NAMES_H
 #define HOST_TOOL_TOKEN_NAMES_H
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-#include "records.h"
+#include "token_view.h"
 
 namespace fltxml {
 
-/// "zone", "attr", "markup", "text", "para", "sent", "field" for made tokens;
-/// "eof", "eod", "null" for the end passed back; "pass" for another upstream
-/// token passed on; "made" for a made token of a kind the filter does not make.
-std::string_view kindName(const tstrhost::RecordedToken& token);
+/// Token classes in the order a document makes them, then the ends and the rest.
+enum class TokenClass : std::size_t {
+  kZone, kAttr, kMarkup, kText, kPara, kSent, kField,  // made by the filter
+  kEof, kEod, kNull,                                   // the end passed back
+  kPass,                                               // another upstream token
+  kMade,                                               // a made kind the filter never makes
+  kCount
+};
+
+inline constexpr std::size_t kTokenClasses = static_cast<std::size_t>(TokenClass::kCount);
+/// Classes that documents make, in the order the counts show them.
+inline constexpr std::size_t kMadeClasses = static_cast<std::size_t>(TokenClass::kEof);
+
+/// "zone", "attr", "markup", "text", "para", "sent", "field", "eof", "eod",
+/// "null", "pass", "made".
+std::string_view className(TokenClass tokenClass);
+
+/// The class of a token.
+TokenClass classOf(const tstrhost::TokenView& token);
+
+/// The name of a token's class.
+inline std::string_view kindName(const tstrhost::TokenView& token) {
+  return className(classOf(token));
+}
+
+/// Tokens by class.
+struct TokenCounts {
+  std::array<uint64_t, kTokenClasses> byClass{};
+
+  void add(const tstrhost::TokenView& token) { ++byClass[static_cast<std::size_t>(classOf(token))]; }
+  void add(const TokenCounts& other) {
+    for (std::size_t i = 0; i < kTokenClasses; ++i) byClass[i] += other.byClass[i];
+  }
+  uint64_t total() const {
+    uint64_t sum = 0;
+    for (uint64_t count : byClass) sum += count;
+    return sum;
+  }
+};
 
 }  // namespace fltxml
 

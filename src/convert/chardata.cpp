@@ -4,13 +4,13 @@
 
 #include "convert/convert.h"
 #include "convert/text_run.h"
-#include "style/rule_index.h"
+#include "style/rule_table.h"
 #include "style/rules.h"
 
 namespace {
 
 constexpr std::string_view kOccurrenceSeparator = "<>";  // between occurrences of a field
-constexpr std::string_view kPieceSeparator = " ";        // between pieces of one occurrence
+constexpr std::string_view kPieceSeparator = " ";        // between pieces apart in the document
 
 bool isFieldSpace(char c) { return c == ' ' || c == '\n'; }
 
@@ -36,11 +36,34 @@ const char* fieldNameForText(xmlCbs* context) {
   return element->fieldRule != nullptr ? element->elementName : nullptr;
 }
 
-// Adds a non-empty piece to the field of the innermost element; status on failure.
-int16_t gatherPiece(xmlCbs* context, const char* fieldName, std::string_view piece) {
-  if (piece.empty()) return kStatusOk;
-  ++context->zoneStack->textCount;
-  return fieldValueAppend(context, fieldName, piece.data(), piece.size());
+// Adds the trimmed `text` to the field of the innermost element; status on
+// failure. White space trimmed from either end, or a run of white space alone,
+// keeps the piece apart from its neighbours; pieces that touch join as they stand.
+int16_t gatherPiece(xmlCbs* context, const char* fieldName, std::string_view text) {
+  ZoneEntry* element = context->zoneStack;
+  const std::string_view piece = trimmed(text.data(), text.size());
+  if (piece.empty()) {
+    if (!text.empty()) element->spaceSinceLastPiece = true;
+    return kStatusOk;
+  }
+  if (piece.data() != text.data()) element->spaceSinceLastPiece = true;
+  ++element->textCount;
+  const int16_t appended = fieldValueAppend(context, fieldName, piece.data(), piece.size());
+  element->spaceSinceLastPiece = piece.data() + piece.size() != text.data() + text.size();
+  return appended;
+}
+
+// A value that would pass its largest length stops growing; said once per field.
+int16_t fieldValueFull(xmlCbs* context, FieldValue* entry, const char* name) {
+  if (entry != nullptr) {
+    if (entry->full) return kStatusOk;
+    entry->full = true;
+  }
+  if (canReportError(context)) {
+    reportError(context, kLevelError, composeMessage(context, msg::kFieldValueFull, name));
+    clearMessage(context);
+  }
+  return kStatusOk;
 }
 
 }  // namespace
@@ -68,7 +91,7 @@ void convertTextRun(xmlCbs* context, char* copy, size_t length) {
     text.reset(original.release());
   }
   if (const char* fieldName = fieldNameForText(context)) {
-    const int16_t gathered = gatherPiece(context, fieldName, trimmed(text.get(), textLength));
+    const int16_t gathered = gatherPiece(context, fieldName, {text.get(), textLength});
     if (gathered != kStatusOk) {
       context->status = gathered;
       return;
@@ -104,11 +127,12 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
   if (context == nullptr || name == nullptr || text == nullptr) return kStatusBadArg;
   FieldValue* entry = fieldFind(context, name);
   if (entry == nullptr) {
+    if (length > kFieldValueLimit) return fieldValueFull(context, nullptr, name);
     CountedBlock made(context, xmlCbsMalloc(context, sizeof(FieldValue)));
     CountedBlock nameCopy = countedCopy(context, name);
     if (!made || !nameCopy) return kStatusNoMemory;
     auto* field = made.get<FieldValue>();
-    *field = FieldValue{nameCopy.get(), GrowBuffer{}, nullptr};
+    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, nullptr};
     if (!growAppend(context, field->value, text, length)) return kStatusNoMemory;
     const int16_t inserted = fieldInsert(context, field);
     if (inserted != kStatusOk) {
@@ -120,8 +144,17 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
     return kStatusOk;
   }
   // Grown geometrically, so many occurrences of one field cost linear time.
-  const bool samePiece = context->zoneStack != nullptr && context->zoneStack->textCount > 1;
-  const std::string_view separator = samePiece ? kPieceSeparator : kOccurrenceSeparator;
+  // Pieces of one occurrence are joined with a space only where the document
+  // has one between them (white space, a line end, a child element).
+  const ZoneEntry* element = context->zoneStack;
+  const bool samePiece = element != nullptr && element->textCount > 1;
+  const std::string_view separator =
+      !samePiece ? kOccurrenceSeparator
+                 : element->spaceSinceLastPiece ? kPieceSeparator : std::string_view();
+  if (entry->full || entry->value.length > kFieldValueLimit ||
+      separator.size() + length > kFieldValueLimit - entry->value.length) {
+    return fieldValueFull(context, entry, entry->fieldName);
+  }
   if (!growReserve(context, entry->value, separator.size() + length + 1) ||
       !growAppend(context, entry->value, separator.data(), separator.size()) ||
       !growAppend(context, entry->value, text, length)) {
@@ -165,8 +198,11 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
   // The system identifier stands in for the entity's content; it is never opened.
   const char* identifier = systemId != nullptr ? systemId : "";
   const size_t length = std::strlen(identifier);
+  // The identifier goes to the field untrimmed, as one piece.
   if (const char* fieldName = fieldNameForText(context); fieldName != nullptr && length != 0) {
-    const int16_t gathered = gatherPiece(context, fieldName, {identifier, length});
+    ++context->zoneStack->textCount;
+    const int16_t gathered = fieldValueAppend(context, fieldName, identifier, length);
+    context->zoneStack->spaceSinceLastPiece = false;
     if (gathered != kStatusOk) {
       context->status = gathered;
       return 1;

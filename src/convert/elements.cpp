@@ -32,6 +32,30 @@ void emitEndTag(xmlCbs* context, const char* name) {
   if (markup != kStatusOk) context->status = markup;
 }
 
+// The rules that keep content out, followed at a start tag that comes while
+// conversion is failed: no token is made, but what the element's rule keeps
+// out (its content when suppressed, its text from the fields when NoIndex)
+// stays out when conversion resumes inside it.
+void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attributes) {
+  if (hasRule(context, &StyleRules::suppressRules, name)) {
+    context->skipDepth = context->zoneDepth;
+    return;
+  }
+  if (isIgnored(context, name)) return;
+  if (!ignoreAllOf(context) && context->noIndexDepth == 0 &&
+      hasRule(context, &StyleRules::noindexRules, name)) {
+    ++context->noIndexDepth;
+    context->zoneStack->noIndexHeld = true;
+  }
+  // A meta element whose name is suppressed drops its content.
+  const char* metaName = nullptr;
+  if (asciiEqualNoCase(name, msg::kMetaElement) &&
+      attrFind(context, attributes, msg::kMetaName.data(), &metaName) == kStatusOk &&
+      metaName[0] != '\0' && hasRule(context, &StyleRules::suppressRules, metaName)) {
+    context->skipDepth = context->zoneDepth;
+  }
+}
+
 }  // namespace
 
 void startElementHandler(void* userData, const char* name, const char** attributes) {
@@ -48,6 +72,8 @@ void startElementHandler(void* userData, const char* name, const char** attribut
     ++context->lostDepth;
     return;
   }
+  // A child element keeps the text pieces around it apart in their field.
+  if (context->zoneStack != nullptr) context->zoneStack->spaceSinceLastPiece = true;
   // Every start tag is pushed whatever the status, so every end tag pops its own element.
   const int16_t pushed = zonePush(context, &context->zoneStack, name);
   if (pushed != kStatusOk) {
@@ -55,7 +81,11 @@ void startElementHandler(void* userData, const char* name, const char** attribut
     context->lostDepth = 1;
     return;
   }
-  if (context->status != kStatusOk || context->skipDepth != 0) return;
+  if (context->skipDepth != 0) return;
+  if (context->status != kStatusOk) {
+    followRulesWhileFailed(context, name, attributes);
+    return;
+  }
   if (hasRule(context, &StyleRules::suppressRules, name)) {
     context->skipDepth = context->zoneDepth;
     return;
@@ -84,23 +114,29 @@ void endElementHandler(void* userData, const char* name) {
   }
   // An element whose zone began gets its end, also after a failure, so that
   // the zones the stream behind sees stay balanced; so does its NoIndex zone.
-  // The breaks of the end tag need a clean status.
+  // The breaks of the end tag follow its rule whenever the end tag is
+  // converted (a clean status, not ignored, not inside suppressed content),
+  // also when its start tag came during a failure and made no zone.
   const bool clean = context->status == kStatusOk;
   const bool zoneBegun = entry->zoneEnd != nullptr;
   if (zoneBegun) emitEndTag(context, name);
-  if (zoneBegun && clean && context->status == kStatusOk) {
+  const bool converted =
+      zoneBegun || (context->skipDepth == 0 && !isIgnored(context, name));
+  if (converted && clean && context->status == kStatusOk) {
     context->status = emitBreaks(context, name, true);
   } else if (entry->noIndexEnd != nullptr) {
     emitNoIndexEnd(context);
   }
+  if (entry->noIndexHeld && context->noIndexDepth > 0) --context->noIndexDepth;
   if (context->skipDepth != 0 && context->skipDepth == context->zoneDepth) context->skipDepth = 0;
   const int16_t popped = zonePop(context, &context->zoneStack);
   if (popped != kStatusOk) {
     context->status = popped;
     return;
   }
-  if (context->zoneDepth <= 0 && context->fieldList != nullptr &&
-      context->status == kStatusOk) {
+  // The fields go out when the root ends, also while conversion is failed:
+  // what was gathered before the failure is kept.
+  if (context->zoneDepth <= 0 && context->fieldList != nullptr) {
     context->status = emitFields(context, context->fieldList);
     context->status = fieldListFree(context, &context->fieldList);
   }

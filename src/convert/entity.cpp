@@ -10,9 +10,18 @@
 namespace {
 
 // Code points from this value on have no encoding; they, negative values and
-// numbers too long to hold are replaced by U+FFFD.
+// numbers too long to hold are replaced by U+FFFD, and so are the values that
+// four bytes could hold but that are no characters (surrogates, and values
+// past the last code point), which would not be UTF-8.
 constexpr uint32_t kCodePointLimit = 0x200000;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
+constexpr uint32_t kFirstSurrogate = 0xD800;
+constexpr uint32_t kLastSurrogate = 0xDFFF;
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+constexpr bool isCharacter(uint32_t codePoint) {
+  return codePoint <= kLastCodePoint && (codePoint < kFirstSurrogate || codePoint > kLastSurrogate);
+}
 constexpr size_t kMaxEncodedLength = 4;
 constexpr size_t kInitialRoom = 10;
 
@@ -282,7 +291,7 @@ int16_t entityLookup(xmlCbs* context, const char* name, char** result) {
 
 int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result) {
   if (context == nullptr || result == nullptr) return kStatusBadArg;
-  if (codePoint >= kCodePointLimit) codePoint = kReplacementCharacter;
+  if (!isCharacter(codePoint)) codePoint = kReplacementCharacter;
 
   char bytes[kMaxEncodedLength];
   size_t length = 0;

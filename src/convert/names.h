@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "style/rule_index.h"
+#include "style/rule_table.h"
 #include "style/rules.h"
 
 /// The first rule of `name` in the given list of the context's rules, or null.

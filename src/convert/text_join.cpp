@@ -8,12 +8,80 @@
 // ends stay runs of their own; inside a CDATA section, the pieces of one line
 // are resolved together, at its line feed or at the section's end. Every
 // other callback converts the held run first, so document order is kept.
+//
+// A run is held only up to a fixed size: once it reaches kRunCutSize bytes
+// its head goes out as a text token of its own, so that a text node of any
+// size converts in bounded memory. The cut falls after white space near that
+// size when there is some (so that no word is cut), else at a UTF-8
+// character boundary, and inside a CDATA section never within a reference.
 #include "convert/convert.h"
 #include "convert/text_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr size_t kInitialPendingCapacity = 256;
+constexpr size_t kRunCutSize = size_t{64} * 1024;  // bytes of a held run that go out at once
+constexpr size_t kRunCutWindow = 1024;     // how far before the cut white space is looked for
+
+bool isRunSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a reference of a CDATA run (from a "&" to the first ";" after it)
+// that is still open at `cut` begins, or `cut` when none is.
+size_t openReferenceBefore(const char* run, size_t cut) {
+  std::string_view text(run, cut);
+  for (size_t at = 0;;) {
+    const size_t amp = text.find('&', at);
+    if (amp == std::string_view::npos) return cut;
+    const size_t semicolon = text.find(';', amp + 1);
+    if (semicolon == std::string_view::npos) return amp;
+    at = semicolon + 1;
+  }
+}
+
+// The length of the head of a held run of at least kRunCutSize bytes that goes out now.
+size_t runCut(const char* run, bool inCdata) {
+  size_t cut = kRunCutSize;
+  for (size_t at = kRunCutSize; at > kRunCutSize - kRunCutWindow; --at) {
+    if (isRunSpace(run[at - 1])) {
+      cut = at;
+      break;
+    }
+  }
+  while (cut > 1 && isContinuationByte(run[cut])) --cut;
+  if (inCdata) {
+    // A reference as long as the run itself cannot be kept whole; it is cut
+    // like any text.
+    const size_t reference = openReferenceBefore(run, cut);
+    if (reference > 0) cut = reference;
+  }
+  return cut;
+}
+
+// Converts heads of the held run while it is at the cut size.
+void pendingTextCut(xmlCbs* context) {
+  GrowBuffer& pending = context->pending;
+  while (pending.length >= kRunCutSize && textRunWanted(context)) {
+    const size_t head = runCut(pending.data, context->inCdata != 0);
+    const size_t rest = pending.length - head;
+    char* copy = xmlCbsStrndup(context, pending.data, head);
+    if (copy == nullptr) {
+      growRelease(context, pending);
+      context->status = kStatusNoMemory;
+      return;
+    }
+    std::memmove(pending.data, pending.data + head, rest);
+    pending.length = rest;
+    pending.data[rest] = '\0';
+    convertTextRun(context, copy, head);
+    // After a failure the rest of the run is dropped, as any text is then.
+    if (context->status != kStatusOk) growRelease(context, pending);
+  }
+}
 
 bool isLineEnd(const char* text, int length) { return length == 1 && text[0] == '\n'; }
 
@@ -31,6 +99,15 @@ bool isReference(const xmlCbs* context, int length) {
   return ampersand && 2 * static_cast<long long>(length) <= count;
 }
 
+// Adds bytes to the held run; false when memory runs out (the piece is then
+// lost, as when its copy fails).
+bool holdPiece(xmlCbs* context, const char* text, size_t size) {
+  if (growAppend(context, context->pending, text, size, kInitialPendingCapacity)) return true;
+  pendingTextFlush(context);
+  context->status = kStatusNoMemory;
+  return false;
+}
+
 }  // namespace
 
 void charDataReceive(void* userData, const char* text, int length) {
@@ -44,10 +121,18 @@ void charDataReceive(void* userData, const char* text, int length) {
     charDataHandler(context, text, length);
     return;
   }
-  if (!growAppend(context, context->pending, text, static_cast<size_t>(length),
-                  kInitialPendingCapacity)) {
-    pendingTextFlush(context);
-    context->status = kStatusNoMemory;  // this piece is lost, as when its copy fails
+  const size_t size = static_cast<size_t>(length);
+  if (context->pending.length + size < kRunCutSize) {
+    holdPiece(context, text, size);
+    return;
+  }
+  // A long piece is taken a slice at a time, so the held run stays bounded.
+  for (size_t done = 0; done < size;) {
+    const size_t slice = std::min(size - done, kRunCutSize);
+    if (!holdPiece(context, text + done, slice)) return;
+    done += slice;
+    pendingTextCut(context);
+    if (!textRunWanted(context)) return;  // conversion failed: the rest is dropped
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/report.h"
+#include "core/token.h"
 #include "core/xmlcbs.h"
 #include "core/zone_stack.h"
 
@@ -98,6 +99,8 @@ void xmlCbsFree(xmlCbs* context) {
     context->spareRelease(context->spareParser);
   }
   context->spareParser = nullptr;
+  // What the host still holds now outlives the context; it still counts as a leak below.
+  tokenOrphanAll(context);
   if (context->stylePath != nullptr) {
     xmlCbsMemFree(context, context->stylePath);
     context->stylePath = nullptr;

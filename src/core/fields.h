@@ -12,8 +12,12 @@
 struct FieldValue {
   char* fieldName;   // counted copy, spelled as first gathered
   GrowBuffer value;  // the gathered text, NUL-terminated
+  bool full;         // the value reached kFieldValueLimit: it grows no more
   FieldValue* next;
 };
+
+/// The largest length of a field value: its length is a 32-bit word.
+inline constexpr size_t kFieldValueLimit = UINT32_MAX;
 
 /// Finds the pending field named `name` (ASCII letter case ignored), or null.
 FieldValue* fieldFind(xmlCbs* context, std::string_view name);

@@ -9,8 +9,16 @@
 namespace msg {
 
 // Driver table and option keys.
-inline constexpr const char kDriverKind[] = "TstrIOFilter";
-inline constexpr const char kThreading[] = "Multithreading";
+inline constexpr const char kDriverKind[] = TSTR_DRIVER_KIND;
+inline constexpr const char kThreading[] = TSTR_DRIVER_THREADING;
+inline constexpr const char kEntryDriverNew[] = TSTR_ENTRY_DRIVER_NEW;
+inline constexpr const char kEntryDriverFree[] = TSTR_ENTRY_DRIVER_FREE;
+inline constexpr const char kEntryNew[] = TSTR_ENTRY_NEW;
+inline constexpr const char kEntryInit[] = TSTR_ENTRY_INIT;
+inline constexpr const char kEntryService[] = TSTR_ENTRY_SERVICE;
+inline constexpr const char kEntryTokenFree[] = TSTR_ENTRY_TOKEN_FREE;
+inline constexpr const char kEntryFree[] = TSTR_ENTRY_FREE;
+inline constexpr const char kEntryCapabilities[] = TSTR_ENTRY_CAPABILITIES;
 inline constexpr std::string_view kOptionErrFunc = TSTR_OPTION_ERRFUNC;
 inline constexpr std::string_view kOptionErrArg = TSTR_OPTION_ERRARG;
 
@@ -31,6 +39,10 @@ inline constexpr const char kParseError[] = "XML parser callback() - %s at line 
 inline constexpr const char kInvalidEntity[] = "flt_xml checkEntityRef() - Invalid entity at %.*s.";
 inline constexpr const char kInvalidCharRef[] = "Invalid char reference &%.*s;.";
 inline constexpr const char kEntityNotFound[] = "Can not find entity reference for %.*s.";
+
+// Field values.
+inline constexpr const char kFieldValueFull[] =
+    "flt_xml fieldValueAppend() - field %s has reached its largest length; further text is not added.";
 
 // style.xml loader.
 inline constexpr const char kStyleFileName[] = "style.xml";

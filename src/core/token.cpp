@@ -1,16 +1,28 @@
 // token.cpp - the tokens the filter makes. One table says, per kind, in which
 // words of the token its values go and which of them are blocks it owns;
 // making and releasing a token both read it, so they cannot disagree.
-// A token's owned texts are either blocks of their own (tokenMake) or copies
-// in the token's block right behind the record (tokenMakeCopy): then the
-// first of them begins at token + 1, an address that always lies inside the
-// token's own block (every token block is larger than the record), so the
-// release can tell the two apart.
+//
+// One made token is one counted block:
+//
+//   offset 0             kLinkOffset             kTextsOffset
+//   | TstrToken record   | TokenLink             | copied texts, each with a NUL | >= 1 byte |
+//
+// The TokenLink (which context made the token, and its place in the list of
+// that context's live tokens) lets a stream take back only its own tokens
+// and leave those the host still holds to its driver when it is freed. A
+// token's owned texts are either blocks of their own (tokenMake) or copies
+// in the token's block behind the link (tokenMakeCopy, tokenMakeRoom): then
+// the first of them begins at token + kTextsOffset, an address that always
+// lies inside the token's own block (every block has at least one byte
+// there), so the release can tell the two apart. The release gives the block
+// back by the size it was obtained with, worked out from the texts.
 #include "core/token.h"
 
+#include <algorithm>
 #include <array>
-#include <utility>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -56,14 +68,16 @@ constexpr std::array<TokenLayout, 7> kTokenLayouts{{
 constexpr int16_t kFirstKind = TOK_TEXT;
 constexpr int16_t kLastKind = TOK_ZONEATTR;
 constexpr uint8_t kNoLayout = 0xFF;
-constexpr auto kLayoutIndex = [] {
-  std::array<uint8_t, kLastKind - kFirstKind + 1> index{};
+using LayoutIndex = std::array<uint8_t, kLastKind - kFirstKind + 1>;
+constexpr LayoutIndex makeLayoutIndex() {
+  LayoutIndex index{};
   for (uint8_t& entry : index) entry = kNoLayout;
   for (size_t at = 0; at < kTokenLayouts.size(); ++at) {
     index[static_cast<size_t>(kTokenLayouts[at].kind - kFirstKind)] = static_cast<uint8_t>(at);
   }
   return index;
-}();
+}
+constexpr LayoutIndex kLayoutIndex = makeLayoutIndex();
 
 const TokenLayout* layoutOf(int16_t kind) {
   if (kind < kFirstKind || kind > kLastKind) return nullptr;
@@ -113,12 +127,61 @@ TstrWord handOver(CountedBlock& owner, Word word) {
   return word == Word::kNone ? 0 : reinterpret_cast<TstrWord>(owner.release());
 }
 
+// A made token's link in the list of the context's live tokens, and the
+// context that made it, so that a stream knows the tokens the host holds and
+// takes back only its own.
+struct TokenLink {
+  TstrToken* prev;
+  TstrToken* next;
+  const xmlCbs* maker;  // null once its stream is gone
+};
+constexpr size_t kLinkOffset =
+    (sizeof(TstrToken) + alignof(TokenLink) - 1) / alignof(TokenLink) * alignof(TokenLink);
+constexpr size_t kTextsOffset = kLinkOffset + sizeof(TokenLink);
+
+TokenLink& linkOf(const TstrToken* token) {
+  return *reinterpret_cast<TokenLink*>(
+      reinterpret_cast<char*>(const_cast<TstrToken*>(token)) + kLinkOffset);
+}
+
+// Where a token's copied texts begin.
+char* textsOf(TstrToken* token) { return reinterpret_cast<char*>(token) + kTextsOffset; }
+
+void linkIn(xmlCbs* context, TstrToken* token) {
+  linkOf(token) = TokenLink{nullptr, context->liveTokens, context};
+  if (context->liveTokens != nullptr) linkOf(context->liveTokens).prev = token;
+  context->liveTokens = token;
+}
+
+void linkOut(xmlCbs* context, TstrToken* token) {
+  TokenLink& link = linkOf(token);
+  if (link.prev != nullptr) {
+    linkOf(link.prev).next = link.next;
+  } else {
+    context->liveTokens = link.next;
+  }
+  if (link.next != nullptr) linkOf(link.next).prev = link.prev;
+  link = TokenLink{};
+}
+
 }  // namespace
+
+/// The tokens one freed stream left to its driver: `count` token addresses in
+/// ascending order, then one taken flag per token. Batches are only pushed
+/// while the driver lives, so they are searched without a lock; a token is
+/// taken by whoever sets its flag first.
+struct OrphanBatch {
+  OrphanBatch* next;
+  size_t count;
+
+  TstrToken** tokens() { return reinterpret_cast<TstrToken**>(this + 1); }
+  uint8_t* taken() { return reinterpret_cast<uint8_t*>(tokens() + count); }
+};
 
 namespace {
 
-// Obtains a token with `room` bytes behind the record and fills the words
-// that do not depend on the payload.
+// Obtains a token with `room` bytes for copied texts, links it in and fills
+// the words that do not depend on the payload.
 TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout, size_t room,
                        int16_t* status) {
   *layout = layoutOf(kind);
@@ -126,17 +189,18 @@ TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout
     *status = kStatusBadArg;
     return nullptr;
   }
-  if (room > SIZE_MAX - sizeof(TstrToken) - 1) {
+  if (room > SIZE_MAX - kTextsOffset - 1) {
     *status = kStatusNoMemory;
     return nullptr;
   }
-  // At least one byte behind the record, so that token + 1 is the token's own.
-  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, sizeof(TstrToken) + room + 1));
+  // At least one byte behind the link, so that token + kTextsOffset is the token's own.
+  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, kTextsOffset + room + 1));
   if (token == nullptr) {
     *status = kStatusNoMemory;
     return nullptr;
   }
   std::memset(token, 0, sizeof(TstrToken));
+  linkIn(context, token);
   token->kind = kind;
   token->owner = context->hostHandle;
   *status = kStatusOk;
@@ -205,7 +269,7 @@ TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWor
   const TokenLayout* found = nullptr;
   TstrToken* token = tokenObtain(context, layout.kind, &found, firstRoom + secondRoom, status);
   if (token == nullptr) return nullptr;
-  char* at = reinterpret_cast<char*>(token + 1);
+  char* at = textsOf(token);
   const TstrWord firstWord = copyText(at, firstRoom, first);
   const TstrWord secondWord = copyText(at, secondRoom, second);
   placeValues(*token, layout, firstWord, secondWord, third, flag);
@@ -215,10 +279,15 @@ TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWor
 template <size_t L>
 int16_t releaser(xmlCbs* context, TstrToken* token) {
   constexpr TokenLayout layout = kTokenLayouts[L];
+  // A live context takes back only the tokens it made.
+  if (context != nullptr) {
+    if (linkOf(token).maker != context) return kStatusBadArg;
+    linkOut(context, token);
+  }
   const TstrWord first = wordOf(*token, layout.first);
   const TstrWord second = wordOf(*token, layout.second);
   // Texts copied into the token's block go with it.
-  const bool copied = (first != 0 ? first : second) == reinterpret_cast<TstrWord>(token + 1);
+  const bool copied = (first != 0 ? first : second) == reinterpret_cast<TstrWord>(textsOf(token));
   if (!copied) {
     releaseBlock(context, first);
     releaseBlock(context, second);
@@ -237,7 +306,7 @@ int16_t releaser(xmlCbs* context, TstrToken* token) {
               1;
     }
   }
-  xmlCbsMemFreeSized(context, token, sizeof(TstrToken) + room + 1);
+  xmlCbsMemFreeSized(context, token, kTextsOffset + room + 1);
   return kStatusOk;
 }
 
@@ -286,7 +355,7 @@ TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, Tst
   }
   TstrToken* token = tokenObtain(context, kind, &layout, secondLength + 1, status);
   if (token == nullptr) return nullptr;
-  *room = reinterpret_cast<char*>(token + 1);
+  *room = textsOf(token);
   (*room)[secondLength] = '\0';
   placeValues(*token, *layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
   return token;
@@ -322,4 +391,66 @@ int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
   const uint8_t at = layoutIndexOf(token->kind);
   if (at == kNoLayout) return kStatusBadArg;
   return kReleasers[at](context, token);
+}
+
+void tokenOrphanAll(xmlCbs* context) {
+  if (context == nullptr) return;
+  size_t count = 0;
+  for (TstrToken* token = context->liveTokens; token != nullptr; token = linkOf(token).next) {
+    ++count;
+  }
+  if (count == 0) return;
+  FilterDriver* driver = context->driver;
+  const size_t bytes = sizeof(OrphanBatch) + count * (sizeof(TstrToken*) + 1);
+  auto* batch = driver != nullptr && count <= (SIZE_MAX - sizeof(OrphanBatch)) /
+                                                  (sizeof(TstrToken*) + 1)
+                    ? static_cast<OrphanBatch*>(osMalloc(bytes))
+                    : nullptr;
+  // Without a batch the tokens stay the host's: their return is refused.
+  size_t at = 0;
+  while (TstrToken* token = context->liveTokens) {
+    linkOut(context, token);
+    if (batch != nullptr) batch->tokens()[at++] = token;
+  }
+  if (batch == nullptr) return;
+  batch->count = count;
+  std::sort(batch->tokens(), batch->tokens() + count);
+  std::memset(batch->taken(), 0, count);
+  std::atomic_ref<OrphanBatch*> head(driver->orphans);
+  batch->next = head.load(std::memory_order_relaxed);
+  while (!head.compare_exchange_weak(batch->next, batch, std::memory_order_release,
+                                     std::memory_order_relaxed)) {
+  }
+}
+
+bool orphanTake(FilterDriver* driver, const TstrToken* token) {
+  if (driver == nullptr || token == nullptr) return false;
+  std::atomic_ref<OrphanBatch*> head(driver->orphans);
+  for (OrphanBatch* batch = head.load(std::memory_order_acquire); batch != nullptr;
+       batch = batch->next) {
+    TstrToken** first = batch->tokens();
+    TstrToken** last = first + batch->count;
+    TstrToken** found = std::lower_bound(first, last, token);
+    if (found == last || *found != token) continue;
+    // Taken already: the block went back to the heap and may be a later token now.
+    std::atomic_ref<uint8_t> taken(batch->taken()[found - first]);
+    if (taken.exchange(1, std::memory_order_acq_rel) != 0) continue;
+    tokenRelease(nullptr, *found);
+    return true;
+  }
+  return false;
+}
+
+void orphansFree(FilterDriver* driver) {
+  if (driver == nullptr) return;
+  OrphanBatch* batch = driver->orphans;
+  driver->orphans = nullptr;
+  while (batch != nullptr) {
+    OrphanBatch* next = batch->next;
+    for (size_t i = 0; i < batch->count; ++i) {
+      if (batch->taken()[i] == 0) tokenRelease(nullptr, batch->tokens()[i]);
+    }
+    osFree(batch);
+    batch = next;
+  }
 }

@@ -44,7 +44,18 @@ void tokenPass(xmlCbs* context, TstrToken* token);
 [[nodiscard]] int16_t emitToken(xmlCbs* context, int16_t kind);
 /// Releases a made token and its payload through the context (null context:
 /// the heap directly, for a token that outlived its stream): 0, or -2 for a
-/// kind the filter does not make (nothing released).
+/// kind the filter does not make or a token that this context did not make
+/// (nothing released).
 int16_t tokenRelease(xmlCbs* context, TstrToken* token);
+
+/// The context is going: the tokens the host still holds are left to the
+/// driver (when there is one), which takes them back through orphanTake.
+void tokenOrphanAll(xmlCbs* context);
+/// Releases `token` when it is one of the driver's orphans not yet returned:
+/// true, or false with nothing touched. Only addresses are compared, so an
+/// orphan's block reused for a later token is not mistaken for it.
+bool orphanTake(FilterDriver* driver, const TstrToken* token);
+/// Releases every orphan the host never returned, and the driver's records of them.
+void orphansFree(FilterDriver* driver);
 
 #endif  // CORE_TOKEN_H

@@ -17,6 +17,7 @@ struct StyleRules;
 struct ZoneEntry;
 struct FieldValue;
 struct FieldIndex;
+struct OrphanBatch;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -27,6 +28,10 @@ inline constexpr size_t kStylePathSize = 1024;
 struct FilterDriver {
   TstrErrFunc errFunc;
   void* errArg;
+  // Tokens that the host still held when their stream was freed, so that
+  // their return is recognised (and never mistaken for a token of a stream
+  // made later on the same object). Pushed and searched without a lock.
+  OrphanBatch* orphans = nullptr;
 };
 
 /// One per stream; ordinary heap memory, zeroed when made.
@@ -99,6 +104,7 @@ struct xmlCbs {
   // joined here before they are converted.
   GrowBuffer pending;
   FieldIndex* fieldIndex;    // lookup of fieldList by name; counted
+  TstrToken* liveTokens;     // made tokens not yet released, newest first (see token.h)
   BlockCache blockCache;     // small blocks released since the first document
   ParserRelease parserRelease;  // ends `parser`; set with it
   ParserRecycle parserRecycle;  // keeps `parser` for the next document, or null

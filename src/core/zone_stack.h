@@ -21,6 +21,13 @@ struct ZoneEntry {
   // change during a document); fieldRuleKnown tells whether that happened.
   StyleRule* fieldRule;
   bool fieldRuleKnown;
+  // The element's noindex rule took effect while conversion was failed: no
+  // NoIndex zone began, but noIndexDepth counts it until the end tag.
+  bool noIndexHeld;
+  // The document has white space, a line end or a child element after the
+  // last text piece of this element that went to a field: the next piece is
+  // joined to it with a space, otherwise the two touch and join as they stand.
+  bool spaceSinceLastPiece;
   ZoneEntry* next;
 };
 

@@ -37,13 +37,12 @@ static_assert(sizeof(DriverTable) == TSTR_TABLE_WORDS * sizeof(TstrWord),
               "the driver table is 20 words");
 
 constexpr DriverTable kDriverTable = {
-    msg::kDriverKind,  msg::kThreading,    TSTR_TABLE_VERSION_VALUE,
-    "DriverNew",       DriverNew,          "DriverFree",
-    DriverFree,        "TstrNew",          TstrNew,
-    "TstrInit",        TstrInit,           "TstrService",
-    TstrService,       "TstrTokenFree",    TstrTokenFree,
-    "TstrFree",        TstrFree,           "TstrCapabilities",
-    TstrCapabilities,  nullptr,
+    msg::kDriverKind,       msg::kThreading,  TSTR_TABLE_VERSION_VALUE,
+    msg::kEntryDriverNew,   DriverNew,        msg::kEntryDriverFree,   DriverFree,
+    msg::kEntryNew,         TstrNew,          msg::kEntryInit,         TstrInit,
+    msg::kEntryService,     TstrService,      msg::kEntryTokenFree,    TstrTokenFree,
+    msg::kEntryFree,        TstrFree,         msg::kEntryCapabilities, TstrCapabilities,
+    nullptr,
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ extern "C" int16_t DriverNew(void** driver, void* /*unused1*/, void* /*unused2*/
 
 extern "C" int16_t DriverFree(void* driver) {
   if (driver == nullptr) return kStatusBadArg;
+  orphansFree(static_cast<FilterDriver*>(driver));
   osFree(driver);
   return kStatusOk;
 }

@@ -7,7 +7,7 @@
 #include "filter/entries.h"
 #include "filter/stream_record.h"
 #include "style/loader.h"
-#include "style/rule_index.h"
+#include "style/rule_table.h"
 
 extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   FilterStream* filterStream = filterStreamOf(stream);
@@ -39,8 +39,8 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
 
   // A failed load releases stylePath itself, so that no rules are taken for loaded.
   const int16_t loaded = styleLoad(context);
-  // Without memory for the index the rules are searched list by list: the
+  // Without memory for the rule table the rules are searched list by list: the
   // same answers, only slower.
-  if (loaded == kStatusOk) (void)ruleIndexBuild(context);
+  if (loaded == kStatusOk) (void)ruleTableBuild(context);
   return loaded;
 }

@@ -29,7 +29,7 @@ constexpr bool kParserReuse = FLT_PARSER_REUSE != 0;
 // holds the largest piece it was given); it is freed rather than kept, so a
 // stream holds little between documents. Against the time such a document
 // takes, a new parser costs nothing.
-constexpr uint64_t kParserKeepBytes = 64 * 1024;
+constexpr uint64_t kParserKeepBytes = uint64_t{64} * 1024;
 // Reuse needs an expat with XML_ParserReset that keeps its limits across it.
 constexpr int kReuseMajor = 2;
 constexpr int kReuseMinor = 5;
@@ -61,7 +61,7 @@ bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final)
   return true;
 }
 
-// Counts the document's bytes and keeps its first two: a byte order mark or "<" in UTF-16.
+// Counts the document's bytes and keeps its first two, which tell its encoding family.
 void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
   context->documentBytes += length;
   while (context->docHeadLength < sizeof(context->docHead) && length > 0) {
@@ -70,12 +70,16 @@ void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
   }
 }
 
-// The closing space of the document, in its own encoding.
+// The closing space of the document, in its own encoding. As the parser
+// decides without a declared encoding: a byte order mark, or else a zero
+// first byte (big-endian UTF-16) or a zero second byte (little-endian), so
+// that a document beginning with white space is told as well as one with "<".
 std::string_view closingText(const xmlCbs* context) {
   if (context->docHeadLength == sizeof(context->docHead)) {
     const unsigned head = context->docHead[0] << 8 | context->docHead[1];
-    if (head == 0xFFFE || head == 0x3C00) return {kClosingTextUtf16Le, 2};
-    if (head == 0xFEFF || head == 0x003C) return {kClosingTextUtf16Be, 2};
+    if (head == 0xFFFE) return {kClosingTextUtf16Le, 2};
+    if (head == 0xFEFF || context->docHead[0] == 0) return {kClosingTextUtf16Be, 2};
+    if (context->docHead[1] == 0) return {kClosingTextUtf16Le, 2};
   }
   return {kClosingText, 1};
 }
@@ -87,12 +91,19 @@ int16_t parseFailed(xmlCbs* context) {
   return kStatusBadArg;
 }
 
+// Passes an upstream token on unchanged. A token in the middle of the
+// document goes out where it stands: a run of character data that it falls
+// into is not complete yet and goes on after it, with the resolver's state.
 void passOn(xmlCbs* context, TstrToken* token) {
-  // Text held back for joining belongs before the token.
-  pendingTextFlush(context);
   if (context->hostOps != nullptr && context->hostOps->putToken != nullptr) {
     context->hostOps->putToken(context->hostHandle, token);
   }
+}
+
+// Passes the end of the document on, after the text held back for joining.
+void passEnd(xmlCbs* context, TstrToken* token) {
+  pendingTextFlush(context);
+  passOn(context, token);
 }
 
 void handBack(xmlCbs* context, TstrToken* token) {
@@ -132,11 +143,11 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
         const std::string_view closing = closingText(context);
         result = parseBuffer(context, closing.data(), closing.size(), false, true);
         // The end of input reaches the stream behind also when the last parse failed.
-        passOn(context, token);
+        passEnd(context, token);
         return result;
       }
       case TOK_EOD:
-        passOn(context, token);
+        passEnd(context, token);
         return kStatusOk;
       default:
         passOn(context, token);

@@ -32,5 +32,17 @@ extern "C" void TstrFree(TstrWord* stream) {
 }
 
 extern "C" int16_t TstrTokenFree(TstrWord* stream, TstrToken* token) {
-  return tokenRelease(contextOf(stream), token);
+  if (token == nullptr) return kStatusOk;
+  if (stream == nullptr) return kStatusBadArg;
+  // A token of this stream: the usual case (a token it did not make is refused).
+  xmlCbs* context = contextOf(stream);
+  if (context != nullptr && tokenRelease(context, token) == kStatusOk) return kStatusOk;
+  // A token left by a freed stream (perhaps before a new one was made on the
+  // same object) goes back to the heap; the current stream is not touched.
+  FilterDriver* driver = context != nullptr
+                             ? context->driver
+                             : reinterpret_cast<FilterDriver*>(stream[TSTR_STREAM_DRIVER]);
+  if (orphanTake(driver, token)) return kStatusOk;
+  // Not ours to release: no stream here (never made, or freed), or another's token.
+  return kStatusBadArg;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/parse_error.h"
+#include "style/rule_index.h"
 
 namespace {
 
@@ -18,14 +19,20 @@ constexpr size_t kPathSuffixLength = 10;  // "/" + "style.xml"
 static_assert(sizeof(msg::kStyleSeparator) - 1 + sizeof(msg::kStyleFileName) - 1 ==
               kPathSuffixLength);
 
-// User data of the loader's parser while an observer watches the load.
-struct ObservedLoad {
+// User data of the loader's parser: the context, the observer (or null), and
+// the indexes that keep the load linear in the number of rules.
+struct Load {
   xmlCbs* context;
   const StyleLoadObserver* observer;
+  RuleIndexes indexes{};
+  ~Load() {
+    ruleIndexFree(context, &indexes.zone);
+    ruleIndexFree(context, &indexes.field);
+  }
 };
 
 void startElement(xmlCbs* context, const char* element, const char** attributes,
-                  RuleSkip* skip) {
+                  RuleSkip* skip, RuleIndexes* indexes) {
   if (context == nullptr) return;
   if (element == nullptr || attributes == nullptr || context->styleRules == nullptr) {
     context->status = kStatusBadArg;
@@ -42,30 +49,30 @@ void startElement(xmlCbs* context, const char* element, const char** attributes,
   }
   // An invalid rule element is passed over wherever it stands, like any element
   // that changes nothing; it is popped at its end tag as usual.
-  const int16_t built = styleRuleBuild(context, element, attributes, skip);
+  const int16_t built = styleRuleBuild(context, element, attributes, skip, indexes);
   if (built != kStatusNoMemory) return;
   context->status = built;
 }
 
-void observedStartElement(void* userData, const char* element, const char** attributes) {
-  auto* load = static_cast<ObservedLoad*>(userData);
+void loadStartElement(void* userData, const char* element, const char** attributes) {
+  auto* load = static_cast<Load*>(userData);
   RuleSkip skip = RuleSkip::kNone;
-  startElement(load->context, element, attributes, &skip);
+  startElement(load->context, element, attributes, &skip, &load->indexes);
   const StyleLoadObserver* observer = load->observer;
-  if (observer->onElement != nullptr) {
+  if (observer != nullptr && observer->onElement != nullptr) {
     XML_Parser parser = load->context->parser;
     const unsigned long line =
         parser != nullptr ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
-    observer->onElement(observer->arg, element, line, skip, load->context->status);
+    observer->onElement(observer->arg, element, attributes, line, skip, load->context->status);
   }
 }
 
-void observedEndElement(void* userData, const char* element) {
-  styleEndElement(static_cast<ObservedLoad*>(userData)->context, element);
+void loadEndElement(void* userData, const char* element) {
+  styleEndElement(static_cast<Load*>(userData)->context, element);
 }
 
-void observedCharacterData(void* userData, const char* text, int length) {
-  styleCharacterData(static_cast<ObservedLoad*>(userData)->context, text, length);
+void loadCharacterData(void* userData, const char* text, int length) {
+  styleCharacterData(static_cast<Load*>(userData)->context, text, length);
 }
 
 // Bytes to obtain for a file of `size` bytes and its NUL. Worked out in 64 bits
@@ -110,16 +117,10 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
 
   xmlCbsTakeParser(context, XML_ParserCreate(nullptr), XML_ParserFree);
   if (context->parser == nullptr) return kStatusBadArg;
-  ObservedLoad observed{context, observer};
-  if (observer != nullptr) {
-    XML_SetUserData(context->parser, &observed);
-    XML_SetElementHandler(context->parser, observedStartElement, observedEndElement);
-    XML_SetCharacterDataHandler(context->parser, observedCharacterData);
-  } else {
-    XML_SetUserData(context->parser, context);
-    XML_SetElementHandler(context->parser, styleStartElement, styleEndElement);
-    XML_SetCharacterDataHandler(context->parser, styleCharacterData);
-  }
+  Load load{context, observer};
+  XML_SetUserData(context->parser, &load);
+  XML_SetElementHandler(context->parser, loadStartElement, loadEndElement);
+  XML_SetCharacterDataHandler(context->parser, loadCharacterData);
   if (XML_Parse(context->parser, text.get(), size, 1) == XML_STATUS_OK) return kStatusOk;
   reportParseError(context, context->parser, msg::kStyleParseError);
   return kStatusBadArg;
@@ -150,7 +151,7 @@ int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
 }
 
 void styleStartElement(void* userData, const char* element, const char** attributes) {
-  startElement(static_cast<xmlCbs*>(userData), element, attributes, nullptr);
+  startElement(static_cast<xmlCbs*>(userData), element, attributes, nullptr, nullptr);
 }
 
 void styleEndElement(void* userData, const char* element) {

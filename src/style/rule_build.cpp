@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/messages.h"
+#include "style/rule_index.h"
 #include "style/rules.h"
 
 namespace {
@@ -72,11 +73,17 @@ int16_t keepFirstName(xmlCbs* context, char** name, const char* value) {
 }
 
 // The entry for `xmltag` in `*list`, made when there is none yet; null when
-// memory runs out.
-StyleRule* entryFor(xmlCbs* context, StyleRule** list, const char* xmltag) {
+// memory runs out. With an index the list is not searched.
+StyleRule* entryFor(xmlCbs* context, StyleRule** list, RuleIndex* index, const char* xmltag) {
   StyleRule* rule = nullptr;
-  if (ruleFind(context, *list, xmltag, &rule) == kStatusOk) return rule;
+  if (index != nullptr) {
+    rule = ruleIndexFind(index, xmltag);
+    if (rule != nullptr) return rule;
+  } else if (ruleFind(context, *list, xmltag, &rule) == kStatusOk) {
+    return rule;
+  }
   if (ruleAdd(context, list, xmltag) != kStatusOk) return nullptr;
+  if (index != nullptr && ruleIndexAdd(context, index, *list) != kStatusOk) return nullptr;
   return *list;
 }
 
@@ -113,14 +120,14 @@ int16_t buildPositional(xmlCbs* context, const RuleElement& element, const char*
 }
 
 // zone: one entry per element name; the first zone name given is kept.
-int16_t buildZone(xmlCbs* context, const char** attributes, RuleSkip* skip) {
+int16_t buildZone(xmlCbs* context, const char** attributes, RuleSkip* skip, RuleIndex* index) {
   const char* xmltag = attributeByName(attributes, msg::kStyleXmltag);
   if (isEmpty(xmltag)) {
     noteSkip(skip, RuleSkip::kEmptyValue);
     return kStatusOk;
   }
   const char* zoneName = attributeByName(attributes, msg::kStyleZoneName);
-  StyleRule* rule = entryFor(context, &context->styleRules->zoneRules, xmltag);
+  StyleRule* rule = entryFor(context, &context->styleRules->zoneRules, index, xmltag);
   if (rule == nullptr) return kStatusNoMemory;
   if (zoneName == nullptr) return kStatusOk;
   return keepFirstName(context, &rule->mappedName, zoneName);
@@ -128,7 +135,8 @@ int16_t buildZone(xmlCbs* context, const char** attributes, RuleSkip* skip) {
 
 // field: one entry per element name; "override" in any letter case marks it for
 // good, and the first field name given is kept.
-int16_t buildField(xmlCbs* context, const char** attributes, RuleSkip* skip) {
+int16_t buildField(xmlCbs* context, const char** attributes, RuleSkip* skip,
+                   RuleIndex* fieldIndex) {
   const char* xmltag = attributeByName(attributes, msg::kStyleXmltag);
   if (isEmpty(xmltag)) {
     noteSkip(skip, RuleSkip::kEmptyValue);
@@ -136,7 +144,7 @@ int16_t buildField(xmlCbs* context, const char** attributes, RuleSkip* skip) {
   }
   const char* fieldName = attributeByName(attributes, msg::kStyleFieldName);
   const char* index = attributeByName(attributes, msg::kStyleIndex);
-  StyleRule* rule = entryFor(context, &context->styleRules->fieldRules, xmltag);
+  StyleRule* rule = entryFor(context, &context->styleRules->fieldRules, fieldIndex, xmltag);
   if (rule == nullptr) return kStatusNoMemory;
   if (index != nullptr && asciiEqualNoCase(index, msg::kStyleOverrideValue)) {
     rule->overrideFlag = 1;
@@ -154,8 +162,32 @@ int16_t buildVersion(xmlCbs* context, const char** attributes) {
 
 }  // namespace
 
+bool styleRuleReads(const char* element, const char** attributes, size_t position) {
+  if (element == nullptr || attributes == nullptr) return false;
+  const RuleElement* rule = ruleElementFor(element);
+  if (rule == nullptr) return false;
+  const char* name = attributes[2 * position];
+  // The builder takes the first attribute of a name; a later one of that name is not read.
+  for (size_t earlier = 0; earlier < position; ++earlier) {
+    if (asciiEqualNoCase(attributes[2 * earlier], name)) return false;
+  }
+  const auto is = [name](std::string_view attribute) { return asciiEqualNoCase(name, attribute); };
+  switch (rule->kind) {
+    case RuleKind::kIgnore:
+    case RuleKind::kPositional:
+      return position == 0 && is(msg::kStyleXmltag);
+    case RuleKind::kZone:
+      return is(msg::kStyleXmltag) || is(msg::kStyleZoneName);
+    case RuleKind::kField:
+      return is(msg::kStyleXmltag) || is(msg::kStyleFieldName) || is(msg::kStyleIndex);
+    case RuleKind::kVersion:
+      return is(msg::kStyleVersion);
+  }
+  return false;
+}
+
 int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
-                       RuleSkip* skip) {
+                       RuleSkip* skip, RuleIndexes* indexes) {
   noteSkip(skip, RuleSkip::kNone);
   if (context == nullptr || context->styleRules == nullptr || element == nullptr ||
       attributes == nullptr) {
@@ -171,9 +203,10 @@ int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attrib
     case RuleKind::kPositional:
       return buildPositional(context, *rule, attributes, skip);
     case RuleKind::kZone:
-      return buildZone(context, attributes, skip);
+      return buildZone(context, attributes, skip, indexes != nullptr ? &indexes->zone : nullptr);
     case RuleKind::kField:
-      return buildField(context, attributes, skip);
+      return buildField(context, attributes, skip,
+                        indexes != nullptr ? &indexes->field : nullptr);
     case RuleKind::kVersion:
       return buildVersion(context, attributes);
   }

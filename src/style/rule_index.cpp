@@ -1,96 +1,65 @@
-// rule_index.cpp - the per-name rule table: open addressing, at most half
-// full, one counted block. A name's slot holds, for each rule list, the entry
-// nearer the head that names it (what ruleFind would find), or null. Most
-// names of a document have no rule in a list: the first letters of each
-// list's names answer most of them without hashing the name.
+// rule_index.cpp - open addressing over rule entries, hashed by folded name.
 #include "style/rule_index.h"
-
-#include <cstring>
 
 namespace {
 
-constexpr size_t kLists = kRuleLists.size();
-constexpr size_t kMinimumSlots = 8;
+constexpr size_t kFirstCapacity = 64;
 
-struct Slot {
-  const char* name;  // the xmltag of the first entry of this name; null: free slot
-  uint32_t hash;
-  StyleRule* first[kLists];
-};
-
-static_assert(sizeof(RuleIndex) % alignof(Slot) == 0);
-
-const Slot* slotsOf(const RuleIndex* index) { return reinterpret_cast<const Slot*>(index + 1); }
-
-void addLetter(uint64_t (&letters)[RuleIndex::kLetterWords], const char* name) {
-  const size_t bit = ruleIndexLetter(name);
-  letters[bit / 64] |= uint64_t{1} << (bit % 64);
+// FNV-1a over the name with ASCII capitals made small.
+size_t foldedHash(const char* name) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char* at = name; *at != '\0'; ++at) {
+    hash ^= static_cast<unsigned char>(asciiFold(*at));
+    hash *= 0x100000001b3ull;
+  }
+  return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
-// FNV-1a over the name with ASCII letters folded.
-uint32_t nameHash(const char* name) {
-  uint32_t hash = 2166136261u;
-  for (; *name != '\0'; ++name) {
-    hash ^= static_cast<uint8_t>(asciiFold(*name));
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
-// The slot of `name`, or the free slot where it would go.
-const Slot* slotOf(const RuleIndex& index, const char* name, uint32_t hash) {
-  const Slot* slots = slotsOf(&index);
-  for (size_t at = hash & index.mask;; at = (at + 1) & index.mask) {
-    const Slot& slot = slots[at];
-    if (slot.name == nullptr) return &slot;
-    if (slot.hash == hash && cstrEqualNoCase(slot.name, name)) return &slot;
-  }
+// Puts `rule` in the first free slot of its probe sequence.
+void place(StyleRule** slots, size_t capacity, StyleRule* rule) {
+  size_t at = foldedHash(rule->xmltag) & (capacity - 1);
+  while (slots[at] != nullptr) at = (at + 1) & (capacity - 1);
+  slots[at] = rule;
 }
 
 }  // namespace
 
-int16_t ruleIndexBuild(xmlCbs* context) {
-  if (context == nullptr) return kStatusBadArg;
-  StyleRules* rules = context->styleRules;
-  if (rules == nullptr) return kStatusOk;
-  ruleIndexFree(context, rules);
-  size_t entries = 0;
-  for (const RuleList& list : kRuleLists) {
-    for (const StyleRule* rule = rules->*list.list; rule != nullptr; rule = rule->next) {
-      // A list that ruleFind would not search to its end is left to ruleFind.
-      if (rule->xmltag == nullptr) return kStatusOk;
-      ++entries;
-    }
+StyleRule* ruleIndexFind(const RuleIndex* index, const char* name) {
+  if (index == nullptr || name == nullptr || index->capacity == 0) return nullptr;
+  const size_t mask = index->capacity - 1;
+  for (size_t at = foldedHash(name) & mask; index->slots[at] != nullptr; at = (at + 1) & mask) {
+    if (cstrEqualNoCase(index->slots[at]->xmltag, name)) return index->slots[at];
   }
-  size_t slots = kMinimumSlots;
-  while (slots < 2 * entries) slots *= 2;
-  auto* index =
-      static_cast<RuleIndex*>(xmlCbsMalloc(context, sizeof(RuleIndex) + slots * sizeof(Slot)));
-  if (index == nullptr) return kStatusNoMemory;
-  std::memset(index, 0, sizeof(RuleIndex) + slots * sizeof(Slot));
-  index->mask = slots - 1;
-  for (size_t list = 0; list < kLists; ++list) {
-    for (StyleRule* rule = rules->*kRuleLists[list].list; rule != nullptr; rule = rule->next) {
-      const uint32_t hash = nameHash(rule->xmltag);
-      auto* slot = const_cast<Slot*>(slotOf(*index, rule->xmltag, hash));
-      if (slot->name == nullptr) {
-        slot->name = rule->xmltag;
-        slot->hash = hash;
-      }
-      if (slot->first[list] == nullptr) slot->first[list] = rule;
-      addLetter(index->firstLetters[list], rule->xmltag);
-    }
+  return nullptr;
+}
+
+int16_t ruleIndexAdd(xmlCbs* context, RuleIndex* index, StyleRule* rule) {
+  if (context == nullptr || index == nullptr || rule == nullptr || rule->xmltag == nullptr) {
+    return kStatusBadArg;
   }
-  rules->index = index;
+  // At most half full, so that every probe ends soon at a free slot.
+  if (2 * (index->count + 1) > index->capacity) {
+    const size_t capacity = index->capacity == 0 ? kFirstCapacity : 2 * index->capacity;
+    // The slots hold pointers to entries.
+    constexpr size_t kSlotSize = sizeof(StyleRule*);  // NOLINT(bugprone-sizeof-expression)
+    if (capacity > SIZE_MAX / kSlotSize) return kStatusNoMemory;
+    auto** slots = static_cast<StyleRule**>(xmlCbsMalloc(context, capacity * kSlotSize));
+    if (slots == nullptr) return kStatusNoMemory;
+    for (size_t i = 0; i < capacity; ++i) slots[i] = nullptr;
+    for (size_t i = 0; i < index->capacity; ++i) {
+      if (index->slots[i] != nullptr) place(slots, capacity, index->slots[i]);
+    }
+    xmlCbsMemFree(context, index->slots);
+    index->slots = slots;
+    index->capacity = capacity;
+  }
+  place(index->slots, index->capacity, rule);
+  ++index->count;
   return kStatusOk;
 }
 
-StyleRule* ruleIndexFind(const RuleIndex& index, size_t slot, const char* name) {
-  return slotOf(index, name, nameHash(name))->first[slot];
-}
-
-void ruleIndexFree(xmlCbs* context, StyleRules* rules) {
-  if (rules == nullptr || rules->index == nullptr) return;
-  xmlCbsMemFree(context, rules->index);
-  rules->index = nullptr;
+void ruleIndexFree(xmlCbs* context, RuleIndex* index) {
+  if (index == nullptr) return;
+  xmlCbsMemFree(context, index->slots);
+  *index = RuleIndex{};
 }

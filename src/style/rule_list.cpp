@@ -1,5 +1,5 @@
 // rule_list.cpp - adding, searching and releasing rule entries.
-#include "style/rule_index.h"
+#include "style/rule_table.h"
 #include "style/rules.h"
 
 int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name) {
@@ -67,7 +67,7 @@ int16_t styleRulesFree(xmlCbs* context) {
   if (context == nullptr) return kStatusBadArg;
   StyleRules* rules = context->styleRules;
   if (rules == nullptr) return kStatusOk;
-  ruleIndexFree(context, rules);
+  ruleTableFree(context, rules);
   xmlCbsMemFree(context, rules->version);
   for (const RuleList& list : kRuleLists) ruleListFree(context, &(rules->*list.list));
   xmlCbsMemFree(context, rules);

@@ -18,7 +18,7 @@ struct StyleRule {
   StyleRule* next;
 };
 
-struct RuleIndex;
+struct RuleTable;
 
 /// The rules of one stream; a counted block, every field zero when made.
 struct StyleRules {
@@ -32,7 +32,7 @@ struct StyleRules {
   StyleRule* noindexRules;
   StyleRule* paragraphRules;
   StyleRule* sentenceRules;
-  RuleIndex* index;  // the rules of each name (style/rule_index.h), or null
+  RuleTable* table;  // the rules of each name (style/rule_table.h), or null
 };
 
 /// One rule list of StyleRules and the style.xml element that fills it.
@@ -89,11 +89,22 @@ enum class RuleSkip {
   kNoAttribute,        // positional element without any attribute: an invalid rule
 };
 
+/// Whether rule element `element` reads attribute `position` (from 0) of its
+/// `attributes` (expat's name/value list): an element that keeps one rule per
+/// element name (ignore, preserve, suppress, noindex, paragraph, sentence)
+/// reads only its first, and only as "xmltag"; zone reads xmltag and zonename,
+/// field xmltag, fieldname and index, style.xml its version, each the first of
+/// that name (letter case ignored). An element that is no rule element reads none.
+bool styleRuleReads(const char* element, const char** attributes, size_t position);
+
 /// The rule-building step for one start tag of style.xml: 0; -2 for an invalid
 /// rule element (a positional one without any attribute; `skip` says so) or a
 /// bad call; -22 when memory runs out, also while an entry is added.
-/// `skip`, when given, receives why the element was passed over.
+/// `skip`, when given, receives why the element was passed over. `indexes`,
+/// when given, find the zone and field entries instead of searching the lists:
+/// they must hold every entry of those lists (style/rule_index.h).
+struct RuleIndexes;
 [[nodiscard]] int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
-                       RuleSkip* skip = nullptr);
+                       RuleSkip* skip = nullptr, RuleIndexes* indexes = nullptr);
 
 #endif  // STYLE_RULES_H

@@ -99,11 +99,16 @@ struct OsDirEntry {
   char name[kOsNameMax];
 };
 
+/// Values of OsDir::endFlag.
+inline constexpr uint16_t kOsDirReading = 0;  // entries may follow
+inline constexpr uint16_t kOsDirEnded = 1;    // the listing is exhausted
+inline constexpr uint16_t kOsDirFailed = 2;   // reading the listing failed
+
 /// A directory listing, one heap block from osOpenDir to osCloseDir.
 struct OsDir {
   int32_t findHandle;      // descriptor of the listing; -1 when none could be started
   uint32_t count;          // entries handed out so far
-  uint16_t endFlag;        // 1 when the listing is exhausted
+  uint16_t endFlag;        // kOsDirReading, kOsDirEnded or kOsDirFailed
   OsFindData findData;
   char* pathCopy;          // the path as given to osOpenDir
   OsDirEntry entry;        // overwritten by every osReadDir
@@ -113,7 +118,10 @@ struct OsDir {
 /// where nothing exists gives an empty listing; any other failure gives null.
 OsDir* osOpenDir(const char* path);
 /// Returns the next entry ("." and ".." included) in the listing's one entry
-/// record, or null at the end and for a null listing.
+/// record, or null at the end, after a failed read and for a null listing. A
+/// failed read sets endFlag to kOsDirFailed and leaves its reason in errno; the
+/// end sets kOsDirEnded and leaves errno as it was. Both stay: later calls
+/// return null.
 OsDirEntry* osReadDir(OsDir* dir);
 /// Same as osReadDir; the two further arguments are not used.
 OsDirEntry* osReadDirEntry(OsDir* dir, void* unused1, void* unused2);

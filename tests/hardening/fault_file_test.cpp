@@ -86,7 +86,11 @@ uint64_t countOps(OsFileOp op, const std::function<void()>& run) {
 void expectNoDescriptorLeft(const std::set<int>& before, bool closeFailed) {
   const std::vector<int> left = hardening::newDescriptors(before);
   EXPECT_EQ(left.size(), closeFailed ? 1u : 0u);
+#ifdef _WIN32
+  for (int handle : left) ::CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)));
+#else
   for (int fd : left) ::close(fd);
+#endif
 }
 
 const std::string kDocument = hardening::kRichDocument;

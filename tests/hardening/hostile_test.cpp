@@ -191,13 +191,17 @@ TEST(Hostile, ACdataLineOfAMegabyteFullOfReferences) {
   tstrhost::Stream stream(hardening::linkedModule(), driver);
   stream.script(tstrhost::deliverWhole("<d><![CDATA[" + line + "]]></d>"));
   EXPECT_EQ(stream.service(), kOk);
-  // One run, resolved as a whole: the references do not cut it.
-  std::vector<std::string> texts;
+  // One run, given out in bounded tokens that no reference is cut across.
+  std::string text;
+  std::size_t pieces = 0;
   for (const auto& token : stream.tokens()) {
-    if (token.kind == TSTR_TOK_TEXT) texts.push_back(token.text);
+    if (token.kind != TSTR_TOK_TEXT) continue;
+    EXPECT_LE(token.text.size(), 64u * 1024);
+    text += token.text;
+    ++pieces;
   }
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_TRUE(texts[0] == resolved);
+  EXPECT_GT(pieces, 1u);
+  EXPECT_TRUE(text == resolved);
   const auto errors = driver.errors();
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.size(), line.size() / std::strlen("&amp;&eacute;&#65;&#0x263A;&nope;"));
@@ -457,9 +461,22 @@ struct ExternalCase {
 TEST(Hostile, ExternalEntitiesAreNeverOpened) {
   hardening::TempDir dir;
   // Opening a FIFO for reading blocks until a writer comes: a conversion
-  // that read it would hang here.
+  // that read it would hang here. On Windows the same is a named pipe whose
+  // server never writes.
+#ifdef _WIN32
+  const std::string fifo =
+      "\\\\.\\pipe\\fltxml-hostile-" + std::to_string(::GetCurrentProcessId());
+  const HANDLE server = ::CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
+                                           0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  struct ServerCloser {
+    HANDLE server;
+    ~ServerCloser() { ::CloseHandle(server); }
+  } closer{server};
+#else
   const std::string fifo = (dir.path() / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
   const std::string local = dir.write("local.xml", "<secret>never</secret>").string();
   const ExternalCase cases[] = {
       {"FifoBySystemId",

@@ -24,9 +24,15 @@ TEST(FilterModuleLoad, MissingFileNamesThePath) {
 }
 
 TEST(FilterModuleLoad, LibraryWithoutTableFunctionIsRefused) {
+  // A library that every process of the system can load.
+#ifdef _WIN32
+  const std::string library = "kernel32.dll";
+#else
+  const std::string library = "libm.so.6";
+#endif
   std::string error;
-  EXPECT_EQ(FilterModule::load("libm.so.6", &error), nullptr);
-  EXPECT_EQ(error, "libm.so.6 does not export flt_xml");
+  EXPECT_EQ(FilterModule::load(library, &error), nullptr);
+  EXPECT_EQ(error, library + " does not export flt_xml");
 }
 
 TEST(FilterModuleLoad, NullErrorPointerIsAllowed) {

@@ -108,7 +108,40 @@ TEST(Service, OtherEncodingsJoinTheSameWay) {
                                      "text \"clair\"\n"),
             std::string::npos)
       << converter.listing();
-  EXPECT_NE(converter.listing().find("field f=\"tea & \\xc3\\xa9 clair<>x\""), std::string::npos);
+  EXPECT_NE(converter.listing().find("field f=\"tea & \\xc3\\xa9clair<>x\""), std::string::npos);
+}
+
+// UTF-16 text of an ASCII text, little- or big-endian, without a byte order mark.
+std::string utf16(std::string_view ascii, bool bigEndian) {
+  std::string wide;
+  for (char c : ascii) {
+    wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return wide;
+}
+
+TEST(Service, Utf16WithoutByteOrderMarkEndsInItsEncoding) {
+  struct Case {
+    const char* label;
+    std::string doc;
+  };
+  const Case cases[] = {
+      {"little-endian, space first", utf16(" <d>x</d>", false)},
+      {"little-endian, line end first", utf16("\n<d>x</d>", false)},
+      {"big-endian, space first", utf16(" <d>x</d>", true)},
+      {"big-endian, tab first", utf16("\t<d>x</d>", true)},
+      {"little-endian, tag first", utf16("<d>x</d>", false)},
+      {"little-endian with mark, space first", "\xFF\xFE" + utf16(" <d>x</d>", false)},
+      {"big-endian with mark, space first", "\xFE\xFF" + utf16(" <d>x</d>", true)},
+  };
+  for (const Case& c : cases) {
+    Converter converter;
+    EXPECT_EQ(converter.service(tstrhost::deliverWhole(c.doc)), 0) << c.label;
+    EXPECT_NE(converter.listing().find("zone+ d\nmarkup <d>\ntext \"x\"\nzone- d\nmarkup </d>\n"),
+              std::string::npos)
+        << c.label << "\n" << converter.listing();
+    EXPECT_EQ(converter.listing().find("error"), std::string::npos) << c.label;
+  }
 }
 
 TEST(Service, NullEndTokenIsPassedOn) {
@@ -133,15 +166,41 @@ TEST(Service, UnclosedRootAtEndOfInputIsAnErrorAndTheEndStillGoesOn) {
   EXPECT_EQ(converter.stream().ledgerProblems(), "");
 }
 
-TEST(Service, PassThroughTokensKeepTheirPlace) {
-  Converter converter;
-  EXPECT_EQ(converter.service({Upstream::text("<d>a"), Upstream::passThrough(100, 7),
-                               Upstream::text("b</d>"), Upstream::eof()}),
-            0);
-  EXPECT_EQ(converter.listing(),
-            "zone+ d\nmarkup <d>\ntext \"a\"\npass 100\ntext \"b\"\nzone- d\nmarkup </d>\n"
-            "markup  \neof\n");
-  EXPECT_EQ(converter.stream().ledgerProblems(), "");
+// A token of another kind between two text tokens goes out where it stands;
+// the run of character data it falls into goes on across it.
+TEST(Service, PassThroughTokensKeepTheirPlaceAndTheRunGoesOn) {
+  struct Case {
+    const char* label;
+    const char* style;
+    const char* before;
+    const char* after;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain text", "", "<d>a", "b</d>",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"ab\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
+      {"field value", "<s><field xmltag=\"f\"/></s>", "<d><f>hel", "lo</f></d>",
+       "zone+ d\nmarkup <d>\nzone+ f\nmarkup <f>\npass 100\ntext \"hello\"\nzone- f\n"
+       "markup </f>\nzone- d\nmarkup </d>\nfield f=\"hello\"\nmarkup  \neof\n"},
+      {"CDATA reference", "", "<d><![CDATA[caf&eac", "ute;]]></d>",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"caf\\xc3\\xa9\"\nzone- d\nmarkup </d>\n"
+       "markup  \neof\n"},
+      // A run is known to be complete only at the next callback.
+      {"inside the end tag after a run", "", "<d>a</d", ">",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"a\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
+      {"inside a start tag", "", "<d>a<e", "/></d>",
+       "zone+ d\nmarkup <d>\npass 100\ntext \"a\"\nzone+ e\nmarkup <e>\nzone- e\nmarkup </e>\n"
+       "zone- d\nmarkup </d>\nmarkup  \neof\n"},
+  };
+  for (const Case& c : cases) {
+    Converter converter(c.style);
+    EXPECT_EQ(converter.service({Upstream::text(c.before), Upstream::passThrough(100, 7),
+                                 Upstream::text(c.after), Upstream::eof()}),
+              0)
+        << c.label;
+    EXPECT_EQ(converter.listing(), c.expected) << c.label;
+    EXPECT_EQ(converter.stream().ledgerProblems(), "") << c.label;
+  }
 }
 
 TEST(Service, LineTokensAreFollowedByALineFeed) {
@@ -244,6 +303,91 @@ TEST(Service, PiecesOfOneLongOccurrenceAreCountedWithoutWrapping) {
   const auto& tokens = converter.stream().tokens();
   ASSERT_GE(tokens.size(), 3u);
   EXPECT_EQ(tokens[tokens.size() - 3].value, value);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether `text` is whole UTF-8 characters (lead bytes with their continuations).
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t extra = 0;
+    if (lead >= 0xF0) {
+      extra = 3;
+    } else if (lead >= 0xE0) {
+      extra = 2;
+    } else if (lead >= 0xC0) {
+      extra = 1;
+    } else if (lead >= 0x80) {
+      return false;  // a continuation byte without its lead
+    }
+    if (at + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return false;
+    }
+    at += extra + 1;
+  }
+  return true;
+}
+
+// A text node far longer than one text token: it goes out in tokens of at most
+// 64 KiB, each cut after white space when there is some near the cut, else
+// at a character boundary, and inside CDATA never within a reference; text
+// and field value are those of the whole node.
+TEST(Service, LongTextNodeGoesOutInBoundedTokens) {
+  constexpr std::size_t kTokenLimit = 64 * 1024;
+  std::string words;
+  for (int i = 0; words.size() < 300 * 1024; ++i) words += "word" + std::to_string(i) + " ";
+  words += "end";
+  std::string accents;
+  for (int i = 0; i < 100 * 1024; ++i) accents += "\xC3\xA9";
+  std::string references;
+  std::string resolved;
+  for (int i = 0; i < 30 * 1024; ++i) {
+    references += "a&eacute;";
+    resolved += "a\xC3\xA9";
+  }
+  struct Case {
+    const char* label;
+    std::string content;  // inside the field element
+    std::string text;     // what the text tokens hold together
+    bool cutAtSpace;
+  };
+  const Case cases[] = {
+      {"words", words, words, true},
+      {"no white space", accents, accents, false},
+      {"CDATA references", "<![CDATA[" + references + "]]>", resolved, false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string doc = "<d><f>" + c.content + "</f></d>";
+    const auto file = dir.write("long.xml", doc);
+    for (const auto& script : {tstrhost::deliverWhole(doc), tstrhost::deliverFile(file.string())}) {
+      Converter converter("<s><field xmltag=\"f\"/></s>");
+      EXPECT_EQ(converter.service(script), 0) << c.label;
+      std::string text;
+      std::string field;
+      std::size_t pieces = 0;
+      for (const auto& token : converter.stream().tokens()) {
+        if (token.kind == TSTR_TOK_FIELD) field = token.value;
+        if (token.kind != TSTR_TOK_TEXT || token.text.empty()) continue;
+        ++pieces;
+        EXPECT_LE(token.text.size(), kTokenLimit) << c.label;
+        EXPECT_TRUE(isValidUtf8(token.text)) << c.label << " piece " << pieces;
+        const bool last = text.size() + token.text.size() == c.text.size();
+        if (c.cutAtSpace && !last) {
+          EXPECT_EQ(token.text.back(), ' ') << c.label;
+        }
+        text += token.text;
+      }
+      EXPECT_GT(pieces, 2u) << c.label;
+      EXPECT_TRUE(text == c.text) << c.label;
+      EXPECT_TRUE(field == c.text) << c.label << ": field of " << field.size() << " bytes";
+      EXPECT_EQ(converter.driver().errors().size(), 0u) << c.label;
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // that does not wait is long done, keeps trying to open it for writing without
 // blocking: that succeeds only while a reader waits. It then notes the wait
 // and closes again at once, so the reader sees an empty pipe and the code
-// under test goes on instead of hanging the test. Ask readerWaited() once the
+// under test goes on instead of hanging the test. For the same reason it also
+// opens the pipe for reading now and then, which lets a waiting writer go on
+// (its open then succeeds, which the test sees). Ask readerWaited() once the
 // code under test has returned.
 #ifndef TESTS_SUPPORT_FIFO_WATCH_H
 #define TESTS_SUPPORT_FIFO_WATCH_H
@@ -37,6 +39,8 @@ class FifoWatch {
           readerWaited_.store(true);
           ::close(writer);
         }
+        const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader >= 0) ::close(reader);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeliveryTest,
                                          DeliveryCase{"lines", {"--lines"}},
                                          DeliveryCase{"file", {"--file"}},
                                          DeliveryCase{"file_range_zero_count",
-                                                      {"--file", "--offset", "0", "--count", "0"}}),
+                                                      {"--file", "--offset", "0", "--bytes", "0"}}),
                          convtest::CaseName());
 
 TEST(LinesTest, AddALineFeedAfterTheLastLine) {
@@ -77,8 +77,8 @@ TEST(LinesTest, AddALineFeedAfterTheLastLine) {
   const std::vector<std::string> lines = linesOf(joinBlankMarkup(runTool({"--lines", doc}).out));
   ASSERT_GE(whole.size(), 2u);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(whole[whole.size() - 2], "markup  ");
-  EXPECT_EQ(lines[lines.size() - 2], "markup \\n ");
+  EXPECT_EQ(whole[whole.size() - 2], "markup \" \"");
+  EXPECT_EQ(lines[lines.size() - 2], "markup \"\\n \"");
 }
 
 struct RangeCase {
@@ -100,7 +100,7 @@ TEST_P(FileRangeTest, ReadsExactlyTheRange) {
   std::vector<std::string> args = {"--style", kStyle, "--file", "--offset",
                                    std::to_string(c.before.size())};
   if (c.withCount) {
-    args.push_back("--count");
+    args.push_back("--bytes");
     args.push_back(std::to_string(doc.size()));
   }
   args.push_back(framed);
@@ -156,10 +156,8 @@ TEST_P(UnfinishedTest, FailsOnlyWithTheFinalParse) {
   const tooltest::ToolResult run = runTool(args);
   EXPECT_EQ(run.exitCode, GetParam().exitCode);
   if (GetParam().reported) {
-    EXPECT_NE(run.err.find(doc + ": level 2: XML parser callback() - no element found at line 2"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find(doc + ": not converted: TstrService returned -2"), std::string::npos);
+    // One line, as xmlwf prints it: the open root is found at the end of line 2.
+    EXPECT_EQ(run.err, doc + ":2:1: error: no element found\n");
   } else {
     EXPECT_EQ(run.err, "");
   }

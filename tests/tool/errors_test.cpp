@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"two_forms", {"--json", "--outline", "DOC"}, "--outline"},
                     UsageCase{"two_deliveries", {"--lines", "--file", "DOC"}, "--file"},
                     UsageCase{"offset_without_file", {"--offset", "5", "DOC"}, "--file"},
-                    UsageCase{"negative_count", {"--file", "--count", "-1", "DOC"}, "--count"},
+                    UsageCase{"negative_count", {"--file", "--bytes", "-1", "DOC"}, "--bytes"},
                     UsageCase{"unknown_end", {"--end", "maybe", "DOC"}, "--end"},
                     UsageCase{"jobs_zero", {"-j", "0", "DOC"}, "--jobs"},
                     UsageCase{"log_with_jobs", {"--log", "-j", "2", "DOC"}, "--log"},
@@ -68,9 +68,7 @@ TEST(FailureTest, ParseErrorGivesTheReportAndWhatCameBefore) {
   const std::string doc = example("broken.xml");
   const tooltest::ToolResult run = runTool({"--style", kStyle, doc});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, doc + ": level 2: XML parser callback() - mismatched tag at line 6, pos 196\n" +
-                         doc + ": not converted: TstrService returned -2 (bad argument, refused "
-                               "request or parse error)\n");
+  EXPECT_EQ(run.err, doc + ":6:2: error: mismatched tag\n");
   const std::vector<std::string> lines = linesOf(run.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "text \"\\n\"");
@@ -103,10 +101,7 @@ TEST_P(MissingFileTest, FailsThatDocumentOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Deliveries, MissingFileTest,
     testing::Values(MissingCase{"whole", {}, "cannot open: No such file or directory"},
-                    MissingCase{"file_token",
-                                {"--file"},
-                                "not converted: TstrService returned -145 (a file could not be "
-                                "opened, positioned or fully read)"}),
+                    MissingCase{"file_token", {"--file"}, "cannot open: No such file or directory"}),
     convtest::CaseName());
 
 TEST(FailureTest, ModuleThatIsNoModule) {
@@ -130,8 +125,10 @@ TEST(FailureTest, BrokenStyleStopsBeforeAnyDocument) {
                            0),
             0u)
       << lines[0];
-  EXPECT_NE(lines[1].find("TstrInit"), std::string::npos);
-  EXPECT_NE(lines[1].find("returned -2"), std::string::npos);
+  EXPECT_NE(lines[1].find("TstrInit fails, so fltxml converts no document with this style"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[1].find("status -2"), std::string::npos);
 }
 
 TEST(FailureTest, StyleDirectoryWithoutStyleXmlConvertsWithoutRules) {
@@ -168,8 +165,10 @@ TEST(HelpTest, ExplainsEveryOptionWithAnExample) {
   }
   const std::vector<std::string> expected = {
       "FILE...", "-h,--help", "--version", "--style", "--module", "--json", "--outline",
-      "--whole", "--chunks", "--lines", "--file", "--offset", "--count", "--end",
-      "--rules", "--log", "--log-dir", "-j,--jobs", "--summary"};
+      "-q,--quiet", "--count", "--text", "--fields", "--json-docs", "--html", "--ascii",
+      "-v,--verbose", "--whole", "--chunks", "--lines", "--file", "--offset", "--bytes",
+      "--end", "--rules", "--log", "--log-dir", "-r,--recursive", "--include", "-j,--jobs",
+      "--summary"};
   EXPECT_EQ(names, expected);
 }
 
@@ -185,7 +184,9 @@ TEST(HelpTest, ExamplesRunAsWritten) {
     std::istringstream words(line.substr(9));
     std::vector<std::string> args;
     for (std::string word; words >> word;) {
-      if (word == "examples/*.xml") {
+      if (word == "page.html") {
+        args.push_back((std::filesystem::temp_directory_path() / "fltxml-help-page.html").string());
+      } else if (word == "examples/*.xml") {
         for (const char* doc : {"article.xml", "book.xml", "broken.xml", "cdata.xml"}) {
           args.push_back(std::string("examples/") + doc);
         }
@@ -194,10 +195,13 @@ TEST(HelpTest, ExamplesRunAsWritten) {
       }
     }
     const bool broken = line.find("broken.xml") != std::string::npos ||
-                        line.find("*.xml") != std::string::npos;
+                        line.find("*.xml") != std::string::npos ||
+                        line.find("-r examples") != std::string::npos;
     const tooltest::ToolResult run = runTool(args, top.string());
     EXPECT_EQ(run.exitCode, broken ? 1 : 0) << line << "\n" << run.err;
-    EXPECT_FALSE(run.out.empty()) << line;
+    if (line.find(" -q ") == std::string::npos) {
+      EXPECT_FALSE(run.out.empty()) << line;
+    }
     ++commands;
   }
   EXPECT_GE(commands, 5u);

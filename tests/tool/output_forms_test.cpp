@@ -36,8 +36,8 @@ TEST_P(ListingTest, IsTheHostLibraryRendering) {
   convtest::Converter converter(tooltest::readFile(kStyle + "/style.xml"));
   const int16_t status = converter.service(tstrhost::deliverWhole(tooltest::readFile(path)));
 
-  const tooltest::ToolResult run = runTool({"--style", kStyle, path});
-  EXPECT_EQ(run.out, tstrhost::renderTokens(converter.stream().tokens()));
+  const tooltest::ToolResult run = runTool({"--style", kStyle, "--ascii", "-v", path});
+  EXPECT_EQ(run.out, tooltest::quoteMarkup(tstrhost::renderTokens(converter.stream().tokens())));
   EXPECT_EQ(run.exitCode, status == 0 ? 0 : 1) << run.err;
   for (const tstrhost::ErrorRecord& error : converter.driver().errors()) {
     const std::string line = path + ": level " + std::to_string(error.level) + ": " +
@@ -87,17 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
         RuleEffectCase{"article",
                        "article.xml",
                        {"zone+ article", "attr id=\"n-2041\"", "attr lang=\"en\"",
-                        "markup <article id=\\\"n-2041\\\" lang=\\\"en\\\">",
+                        "markup \"<article id=\\\"n-2041\\\" lang=\\\"en\\\">\"",
                         // meta elements: a nested element with the content as text
                         "zone+ meta", "attr name=\"author\"", "zone+ author", "text \"Ann Lee\"",
                         "zone- author", "zone- meta",
                         // zone with zonename, sentence after the end tag
-                        "zone+ Title", "markup <headline>",
+                        "zone+ Title", "markup \"<headline>\"",
                         "text \"City library opens its archive\"", "zone- Title",
-                        "markup </headline>", "sent",
+                        "markup \"</headline>\"", "sent",
                         // ignored em: its text stays; paragraph after the end tag of p
                         "text \"The library put \"", "text \"forty thousand\"", "zone- p",
-                        "markup </p>", "para", "zone- article",
+                        "markup \"</p>\"", "para", "zone- article",
                         // fields, newest first; override from index="override"
                         "field published=\"2024-03-18\"",
                         "field title=\"City library opens its archive\" override",
@@ -110,27 +110,28 @@ INSTANTIATE_TEST_SUITE_P(
                        "book.xml",
                        {"zone+ book", "zone+ Title", "text \"Rivers of the North\"", "sent",
                         // paragraph before the start tag of chapter
-                        "para", "zone+ Chapter", "attr n=\"1\"", "markup <chapter n=\\\"1\\\">",
+                        "para", "zone+ Chapter", "attr n=\"1\"", "markup \"<chapter n=\\\"1\\\">\"",
                         "zone+ Title", "text \"Sources\"",
                         // noindex
                         "zone+ NoIndex", "zone+ code", "text \"flow = area * speed\"", "zone- code",
-                        "markup </code>", "zone- NoIndex", "zone- Chapter", "zone- book",
+                        "markup \"</code>\"", "zone- NoIndex", "zone- Chapter", "zone- book",
                         "field author=\"Maria Sand\"",
                         "field title=\"Rivers of the North<>Sources<>Mouths\" override", "eof"},
                        {"zone+ chapter", "zone+ title"},
                        ""},
         RuleEffectCase{"cdata",
                        "cdata.xml",
-                       {"text \"Caf\"", "text \"\\xc3\\xa9\"", "text \"&\"",
+                       {"text \"Caf\"", "text \"\xc3\xa9\"", "text \"&\"",
                         // an internal entity stays a reference; an external one gives its name
-                        "markup &product;", "text \"licence.txt\"",
+                        "markup \"&product;\"", "text \"licence.txt\"",
                         // references inside CDATA are resolved by the filter
-                        "text \"Cr\\xc3\\xa8me br\\xc3\\xbbl\\xc3\\xa9e, caf\\xc3\\xa9 au lait "
-                        "\\xc2\\xa9 2024 \\xc2\\xa9 Le Bistro&hellip;\"",
+                        // the listing prints UTF-8 as it is
+                        "text \"Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e, caf\xc3\xa9 au lait "
+                        "\xc2\xa9 2024 \xc2\xa9 Le Bistro&hellip;\"",
                         "zone+ NoIndex", "text \"<price currency=\\\"EUR\\\">4.50</price>\"",
                         "eof"},
                        {},
-                       "level 4: Can not find entity reference for hellip."}),
+                       "warning: Can not find entity reference for hellip."}),
     convtest::CaseName());
 
 // The bytes of `key`, decoded from Latin-1 characters when flagged.
@@ -172,7 +173,7 @@ std::string asListingLine(const nlohmann::json& object) {
   }
   if (kind == "attr") return "attr " + tstrhost::escapeBytes(bytesOf(object, "name")) + "=" +
                              quoted("value");
-  if (kind == "markup") return "markup " + tstrhost::escapeBytes(bytesOf(object, "text"));
+  if (kind == "markup") return "markup " + quoted("text");
   if (kind == "text") return "text " + quoted("text");
   if (kind == "field") {
     return "field " + tstrhost::escapeBytes(bytesOf(object, "name")) + "=" + quoted("value") +
@@ -186,7 +187,7 @@ class JsonTest : public testing::TestWithParam<ExampleCase> {};
 
 TEST_P(JsonTest, SaysWhatTheListingSays) {
   const std::string path = example(GetParam().doc);
-  const tooltest::ToolResult listing = runTool({"--style", kStyle, path});
+  const tooltest::ToolResult listing = runTool({"--style", kStyle, "--ascii", path});
   const tooltest::ToolResult json = runTool({"--style", kStyle, "--json", path});
   EXPECT_EQ(json.exitCode, listing.exitCode);
   EXPECT_EQ(json.err, listing.err);
@@ -194,6 +195,7 @@ TEST_P(JsonTest, SaysWhatTheListingSays) {
   for (const std::string& line : linesOf(json.out)) {
     const nlohmann::json object = nlohmann::json::parse(line);
     EXPECT_EQ(object.at("file"), path);
+    if (object.at("kind") == "error") continue;  // checked by the error tests
     rebuilt += asListingLine(object) + "\n";
   }
   EXPECT_EQ(rebuilt, listing.out);
@@ -235,7 +237,7 @@ TEST_P(EchoedBytesTest, AreRecoverable) {
   EXPECT_EQ(bytesOf(field, "value"), c.bytes);
   EXPECT_FALSE(field.at("override").get<bool>());
 
-  const tooltest::ToolResult listing = runTool({"--module", ECHO_FILTER, path});
+  const tooltest::ToolResult listing = runTool({"--module", ECHO_FILTER, "--ascii", path});
   EXPECT_EQ(linesOf(listing.out).at(0), "text \"" + tstrhost::escapeBytes(c.bytes) + "\"");
 }
 

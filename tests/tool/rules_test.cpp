@@ -95,6 +95,32 @@ TEST(RuleViewTest, WarnsOfEveryRuleElementPassedOver) {
       << run.out;
 }
 
+// Attributes of a rule element that count but that no rule reads (a typo, a
+// second attribute of a positional element) are named with their line.
+TEST(RuleViewTest, NamesAttributesThatNoRuleReads) {
+  convtest::TempDir dir;
+  dir.write("style.xml",
+            "<style.xml version=\"1\" lang=\"en\">\n"                // 1 lang
+            "  <zone XMLTAG=\"t\" zonename=\"T\" ZoneName=\"U\"/>\n"  // 2 the second name
+            "  <field xmltag=\"f\" fieldnam=\"x\" INDEX=\"override\"/>\n"  // 3 fieldnam
+            "  <ignore xmltag=\"b\" zonename=\"B\"/>\n"               // 4 only the first counts
+            "  <ignore name=\"x\"/>\n"                                // 5 passed over: not named
+            "</style.xml>\n");
+  const tooltest::ToolResult run = runTool({"--rules", dir.path().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(containsInOrder(
+      linesOf(run.out),
+      {"attributes no rule reads (4):", "  line 1: <style.xml> attribute \"lang\" is read by no rule",
+       "  line 2: <zone> attribute \"ZoneName\" is read by no rule",
+       "  line 3: <field> attribute \"fieldnam\" is read by no rule",
+       "  line 4: <ignore> attribute \"zonename\" is read by no rule",
+       "result: loaded (status 0)"}))
+      << run.out;
+  EXPECT_EQ(run.out.find("attribute \"XMLTAG\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("attribute \"INDEX\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("line 5: <ignore> attribute"), std::string::npos) << run.out;
+}
+
 // What the view says is what a conversion under the same rules does.
 TEST(RuleViewTest, AgreesWithTheConversion) {
   convtest::TempDir dir;
@@ -106,8 +132,11 @@ TEST(RuleViewTest, AgreesWithTheConversion) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // ignore-all with title preserved: only title is a zone, named T1 (not T2 or H).
   EXPECT_EQ(run.out,
-            "zone+ T1\nmarkup <title>\ntext \"A\"\nzone- T1\nmarkup </title>\n"
-            "text \"x\"\ntext \"h\"\ntext \"Z\"\nfield author=\"Z\" override\nmarkup  \neof\n");
+            "zone+ T1\nmarkup \"<title>\"\ntext \"A\"\nzone- T1\nmarkup \"</title>\"\n"
+            "text \"x\"\ntext \"h\"\ntext \"Z\"\nfield author=\"Z\" override\nmarkup \" \"\neof\n");
+  // The conversion says once that the style passed rule elements over.
+  EXPECT_NE(run.err.find(" rule elements passed over; fltxml --rules "), std::string::npos)
+      << run.err;
 }
 
 struct LoadCase {
@@ -147,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "message (level 2): Style.xml parser callback() - no element found at line 3, "
                   "pos 32",
                   "result: load failed with status -2 (bad argument, refused request or parse "
-                  "error): the filter converts without rules"},
+                  "error): TstrInit fails, so fltxml converts no document with this style"},
                  "level 2: Style.xml parser callback() - no element found at line 3, pos 32\n"},
         LoadCase{"invalid_last_rule_passed_over",
                  true,
@@ -167,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid",
                   "result: loaded (status 0)"},
                  ""},
-        LoadCase{"empty_file", true, "", 0, {"result: style.xml is empty: the filter converts without rules"}, ""},
-        LoadCase{"no_file", false, "", 0, {"ignore (0)", "result: no style.xml in the directory: the filter converts without rules"}, ""}),
+        LoadCase{"empty_file", true, "", 0, {"result: style.xml is empty: documents are converted without rules"}, ""},
+        LoadCase{"no_file", false, "", 0, {"ignore (0)", "result: no style.xml in the directory: documents are converted without rules"}, ""}),
     convtest::CaseName());
 
 TEST(RuleViewTest, WithTheDebugLogTheLoaderWritesItsMessage) {

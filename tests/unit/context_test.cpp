@@ -352,17 +352,20 @@ TEST_F(ContextTest, TokenFreeReleasesThePayloadByKind) {
 }
 
 TEST_F(ContextTest, TokenOutlivingItsStreamIsReleasedWithTheHeap) {
-  TstrToken* kept = nullptr;
+  FilterDriver driver{};
   TstrWord words[TSTR_STREAM_WORDS] = {};
-  {
-    HostStream stream;
-    putTokens.clear();
-    xmlCbs* context = stream.context();
-    ASSERT_EQ(emitToken(context, TOK_MARKUP, {}, countedCopy(context, "<a>"), 3, 0), kStatusOk);
-    kept = putTokens.at(0);
-  }
+  words[TSTR_STREAM_OPS] = reinterpret_cast<TstrWord>(&kKeepOps);
+  words[TSTR_STREAM_DRIVER] = reinterpret_cast<TstrWord>(&driver);
+  ASSERT_EQ(TstrNew(words), kStatusNewOk);
+  putTokens.clear();
+  xmlCbs* context = reinterpret_cast<FilterStream*>(words[TSTR_STREAM_PRIVATE])->context;
+  ASSERT_EQ(emitToken(context, TOK_MARKUP, {}, countedCopy(context, "<a>"), 3, 0), kStatusOk);
+  TstrToken* kept = putTokens.at(0);
+  TstrFree(words);
   // The stream is gone (its private word is null); the leak check proves the release.
   EXPECT_EQ(TstrTokenFree(words, kept), kStatusOk);
+  EXPECT_EQ(TstrTokenFree(words, kept), kStatusBadArg) << "taken back once";
+  orphansFree(&driver);
 }
 
 TEST_F(ContextTest, NewStreamTakesTheHostWords) {

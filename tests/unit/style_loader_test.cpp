@@ -392,8 +392,8 @@ struct TagAllocations {
   std::vector<uint64_t> after;  // allocations made when each tag had been handled
 };
 
-void noteAllocations(void* arg, const char* /*element*/, unsigned long /*line*/,
-                     RuleSkip /*skip*/, int16_t /*result*/) {
+void noteAllocations(void* arg, const char* /*element*/, const char** /*attributes*/,
+                     unsigned long /*line*/, RuleSkip /*skip*/, int16_t /*result*/) {
   static_cast<TagAllocations*>(arg)->after.push_back(osHeapAllocations());
 }
 
@@ -410,7 +410,7 @@ TEST_F(StyleLoaderTest, MemoryFailureInARuleIsNotForgottenByLaterTags) {
   ASSERT_EQ(tags.after.size(), 4u);
   const uint64_t first = tags.after[0] + 1;  // the zone tag's allocations
   const uint64_t last = tags.after[1];
-  ASSERT_GE(last, first + 2) << "a stack entry, a rule entry and its names";
+  ASSERT_GE(last, first + 2) << "a stack entry, a rule entry, its names, the zone index's slots";
   styleRulesFree(context_);
   for (uint64_t failing = first; failing <= last; ++failing) {
     SCOPED_TRACE("allocation " + std::to_string(failing) + " of the zone tag's " +
@@ -433,8 +433,8 @@ struct Observed {
   std::string lines;
 };
 
-void observeElement(void* arg, const char* element, unsigned long line, RuleSkip skip,
-                    int16_t result) {
+void observeElement(void* arg, const char* element, const char** /*attributes*/,
+                    unsigned long line, RuleSkip skip, int16_t result) {
   static constexpr const char* kSkipNames[] = {"none", "unknown", "first-not-xmltag", "empty",
                                                "after-ignore-all", "no-attribute"};
   static_cast<Observed*>(arg)->lines += std::to_string(line) + " " + element + " " +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "style/rule_index.h"
 #include "style/rules.h"
 #include "sysenv/os.h"
 #include "unit/support/rules_text.h"
@@ -33,6 +34,10 @@ class StyleRulesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(xmlCbsCreate(&context_), kStatusOk);
     baseline_ = context_->allocCount;
+    freshRules();
+  }
+  // Replaces the rules with an empty record.
+  void freshRules() {
     ASSERT_NE(styleRulesMake(context_), nullptr);
   }
   void TearDown() override {
@@ -43,9 +48,9 @@ class StyleRulesTest : public ::testing::Test {
     xmlCbsFree(context_);
   }
 
-  int16_t build(const Tag& tag, RuleSkip* skip = nullptr) {
+  int16_t build(const Tag& tag, RuleSkip* skip = nullptr, RuleIndexes* indexes = nullptr) {
     std::vector<const char*> list = attributeList(tag);
-    return styleRuleBuild(context_, tag.element, list.data(), skip);
+    return styleRuleBuild(context_, tag.element, list.data(), skip, indexes);
   }
 
   xmlCbs* context_ = nullptr;
@@ -145,15 +150,62 @@ const BuildCase kBuildCases[] = {
 class StyleRuleBuildTest : public StyleRulesTest,
                            public ::testing::WithParamInterface<BuildCase> {};
 
+// Each case runs as the loader runs it too: with indexes in place of list searches.
 TEST_P(StyleRuleBuildTest, ChangesRulesAsTheTagSays) {
   const BuildCase& c = GetParam();
   ASSERT_EQ(c.tags.size(), c.results.size());
-  RuleSkip skip = RuleSkip::kNone;
-  for (size_t i = 0; i < c.tags.size(); ++i) {
-    EXPECT_EQ(build(c.tags[i], &skip), c.results[i]) << "tag " << i;
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "with indexes" : "searching the lists");
+    RuleIndexes indexes{};
+    RuleSkip skip = RuleSkip::kNone;
+    for (size_t i = 0; i < c.tags.size(); ++i) {
+      EXPECT_EQ(build(c.tags[i], &skip, indexed ? &indexes : nullptr), c.results[i])
+          << "tag " << i;
+    }
+    EXPECT_EQ(describe(context_->styleRules), c.rules);
+    EXPECT_EQ(skip, c.lastSkip);
+    ruleIndexFree(context_, &indexes.zone);
+    ruleIndexFree(context_, &indexes.field);
+    freshRules();
   }
-  EXPECT_EQ(describe(context_->styleRules), c.rules);
-  EXPECT_EQ(skip, c.lastSkip);
+}
+
+// Many names, each given again later in other letter case with another name:
+// the index, through every growth, finds what the list search finds.
+TEST_F(StyleRulesTest, IndexFindsWhatTheListSearchFinds) {
+  constexpr int kNames = 3000;
+  std::vector<std::string> texts;
+  texts.reserve(4 * kNames);
+  std::vector<Tag> tags;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kNames; ++i) {
+      const std::string name = (pass == 0 ? "name" : "NAME") + std::to_string(i);
+      texts.push_back(name);
+      texts.push_back("Z" + std::to_string(pass));
+      const char* kind = i % 2 ? "zone" : "field";
+      const char* mapped = i % 2 ? "zonename" : "fieldname";
+      tags.push_back({kind, {"xmltag", texts[texts.size() - 2].c_str(), mapped,
+                             texts.back().c_str()}});
+    }
+  }
+  std::string searched;
+  for (const bool indexed : {false, true}) {
+    RuleIndexes indexes{};
+    for (const Tag& tag : tags) ASSERT_EQ(build(tag, nullptr, indexed ? &indexes : nullptr), 0);
+    if (indexed) {
+      EXPECT_EQ(indexes.zone.count + indexes.field.count, static_cast<size_t>(kNames));
+    }
+    const std::string rules = describe(context_->styleRules);
+    EXPECT_EQ(rules.find("Z1"), std::string::npos) << "a later name replaced the first";
+    if (indexed) {
+      EXPECT_EQ(rules, searched);
+    } else {
+      searched = rules;
+    }
+    ruleIndexFree(context_, &indexes.zone);
+    ruleIndexFree(context_, &indexes.field);
+    freshRules();
+  }
 }
 
 TEST_P(StyleRuleBuildTest, SkipReportChangesNothing) {

@@ -264,6 +264,7 @@ TEST_F(SysenvFiles, WritesGoStraightToTheFile) {
   EXPECT_EQ(osClose(writer), 0);
 }
 
+// Only the modification time: the access time stays as it was.
 TEST_F(SysenvFiles, FlushSetsModificationTimeWithoutWrites) {
   constexpr time_t kPast = 1'000'000'000;  // 2001
   for (const uint32_t flags : {kOsOpenReadExisting, kOsOpenWriteCreate}) {
@@ -278,16 +279,75 @@ TEST_F(SysenvFiles, FlushSetsModificationTimeWithoutWrites) {
     struct stat status;
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_GE(status.st_mtime, before - 1);
+    EXPECT_EQ(status.st_atime, kPast);
     EXPECT_EQ(osClose(handle), 0);
     EXPECT_EQ(readFile(file), std::string("abc"));
   }
 }
 
+// A delete-on-close file opened by a relative path is the one removed at the
+// close, whatever the current directory is by then; a file that has since
+// taken its name is left alone.
+TEST_F(SysenvFiles, DeleteOnCloseRemovesTheFileThatWasOpened) {
+  constexpr uint32_t kDeleteOnClose = kOsOpenReadWrite | kOsOpenDeleteOnClose;
+  const std::string elsewhere = path("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  struct BackHere {
+    std::filesystem::path previous = std::filesystem::current_path();
+    ~BackHere() { std::filesystem::current_path(previous); }
+  } backHere;
+  std::filesystem::current_path(root_);
+  makeFile("f", "opened");
+  makeFile("elsewhere/f", "other");
+  const OsFile moved = osOpen("f", kDeleteOnClose, 0);
+  const OsFile replaced = osOpen("elsewhere/f", kDeleteOnClose, 0);
+  std::filesystem::current_path(elsewhere);
+  EXPECT_EQ(osClose(moved), 0);
+  EXPECT_FALSE(exists(path("f"))) << "the opened file is removed";
+  EXPECT_EQ(readFile(path("elsewhere/f")), std::string("other")) << "not the same name here";
+  std::filesystem::current_path(root_);
+  ASSERT_EQ(std::rename("elsewhere/f", "elsewhere/g"), 0);
+  makeFile("elsewhere/f", "newcomer");
+  EXPECT_EQ(osClose(replaced), 0);
+  EXPECT_EQ(readFile(path("elsewhere/f")), std::string("newcomer"));
+}
+
+// A move that would leave the 32-bit positions fails and leaves the position.
+TEST_F(SysenvFiles, SeekPastTwoGibibytesFailsWithoutMoving) {
+  constexpr int64_t kThreeGiB = int64_t{3} << 30;
+  const std::string file = makeFile("big", "");
+  ASSERT_EQ(::truncate(file.c_str(), kThreeGiB), 0);  // sparse
+  const OsFile handle = osOpen(file.c_str(), kOsOpenReadExisting, 0);
+  ASSERT_NE(handle, kOsNoFile);
+  ASSERT_EQ(osSeek(handle, INT32_MAX - 9, kOsSeekSet), INT32_MAX - 9);
+  struct Case {
+    int32_t offset;
+    int32_t origin;
+    int reason;
+  };
+  for (const Case& c : {Case{10, kOsSeekCur, EOVERFLOW}, Case{0, kOsSeekEnd, EOVERFLOW},
+                        Case{-1, kOsSeekEnd, EOVERFLOW}, Case{-1, kOsSeekSet, EINVAL}}) {
+    SCOPED_TRACE(std::to_string(c.offset) + " from " + std::to_string(c.origin));
+    errno = 0;
+    EXPECT_EQ(osSeek(handle, c.offset, c.origin), -1);
+    EXPECT_EQ(errno, c.reason);
+    EXPECT_EQ(osSeek(handle, 0, kOsSeekCur), INT32_MAX - 9) << "the position moved";
+  }
+  EXPECT_EQ(osSeek(handle, 9, kOsSeekCur), INT32_MAX);
+  EXPECT_EQ(osClose(handle), 0);
+}
+
 // Operations on a handle that is not open fail with the system's reason.
 TEST_F(SysenvFiles, BadHandleFails) {
+#ifdef _WIN32
+  // Windows hands a closed handle's value out again at once, also for the
+  // system's own use, so only "no file" is a handle that is surely bad there.
+  const OsFile closed = kOsNoFile;
+#else
   const OsFile closed = osOpen(makeFile("f", "x").c_str(), kOsOpenReadExisting, 0);
   ASSERT_NE(closed, kOsNoFile);
   ASSERT_EQ(osClose(closed), 0);
+#endif
   char byte = 0;
   const std::function<int32_t()> ops[] = {
       [&] { return osRead(closed, &byte, 1); },    [&] { return osWrite(closed, &byte, 1); },

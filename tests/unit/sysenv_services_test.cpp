@@ -1,6 +1,7 @@
 // The environment layer's other services: status, paths, listings, locks, process
 // control, libraries and system figures.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -272,16 +273,20 @@ TEST_F(SysenvServices, TempNameIsFreshAndInPlace) {
   }
 }
 
-TEST_F(SysenvServices, TempNameNeedsAnExistingDirectory) {
+// osTempName fails with the real reason: no directory, no directory there, a
+// name that cannot be looked at, no memory.
+TEST_F(SysenvServices, TempNameReportsTheRealReason) {
   const std::string file = makeFile("file", "");
   struct Case {
     std::string directory;
+    std::string prefix;
     int reason;
   };
-  for (const Case& c : {Case{path("missing"), ENOENT}, Case{file, ENOTDIR}}) {
+  for (const Case& c : {Case{path("missing"), "p", ENOENT}, Case{file, "p", ENOTDIR},
+                        Case{root_, std::string(300, 'p'), ENAMETOOLONG}}) {
     SCOPED_TRACE(c.directory);
     errno = 0;
-    EXPECT_EQ(osTempName(c.directory.c_str(), "p"), nullptr);
+    EXPECT_EQ(osTempName(c.directory.c_str(), c.prefix.c_str()), nullptr);
     EXPECT_EQ(errno, c.reason);
   }
   for (const uint64_t n : {1u, 2u}) {  // the directory's copy, the name
@@ -350,7 +355,7 @@ std::map<std::string, uint32_t> listAll(OsDir* dir) {
     ++expected;
   }
   EXPECT_EQ(osReadDir(dir), nullptr) << "stays at the end";
-  EXPECT_EQ(dir->endFlag, 1);
+  EXPECT_EQ(dir->endFlag, kOsDirEnded);
   return names;
 }
 
@@ -388,6 +393,35 @@ TEST_F(SysenvServices, ListingOfNothingIsEmpty) {
     EXPECT_EQ(osReadDir(dir), nullptr);
     EXPECT_EQ(osCloseDir(dir), 0);
   }
+}
+
+// A listing whose read fails is told from one that ended: the system listing is
+// made to read a file in place of the directory.
+TEST_F(SysenvServices, FailedReadIsToldFromTheEnd) {
+  makeFile("a", "");
+  OsDir* dir = osOpenDir(root_.c_str());
+  ASSERT_NE(dir, nullptr);
+  const int notADirectory = ::open(makeFile("file", "").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(notADirectory, 0);
+  ASSERT_EQ(::dup2(notADirectory, dir->findHandle), dir->findHandle);
+  ::close(notADirectory);
+  errno = 0;
+  EXPECT_EQ(osReadDir(dir), nullptr);
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(dir->endFlag, kOsDirFailed);
+  EXPECT_EQ(osReadDir(dir), nullptr) << "stays failed";
+  EXPECT_EQ(dir->endFlag, kOsDirFailed);
+  EXPECT_EQ(osCloseDir(dir), 0);
+}
+
+// On every build the system's offsets, inode numbers and times are 64-bit, so a
+// listing or status never fails for want of room (readdir's EOVERFLOW on 32-bit).
+TEST(SysenvBuild, OffsetsInodesAndTimesAreSixtyFourBit) {
+  EXPECT_EQ(sizeof(off_t), 8u);
+  EXPECT_EQ(sizeof(ino_t), 8u);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  EXPECT_EQ(sizeof(time_t), 8u) << "64-bit times are there to be had from this glibc";
+#endif
 }
 
 TEST_F(SysenvServices, ListingFailures) {

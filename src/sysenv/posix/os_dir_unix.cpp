@@ -3,6 +3,7 @@
 // A listing reads the directory itself with readdir; "." and ".." come out like
 // any other entry. A path where nothing exists is an empty listing, not a failure.
 #include <dirent.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,9 @@
 #include "sysenv/os_services.h"
 
 static_assert(kOsNameMax >= NAME_MAX + 1, "an entry name must fit the find data");
+// A 32-bit build without 64-bit offsets fails readdir on 64-bit inode numbers.
+static_assert(sizeof(ino_t) == 8 && sizeof(off_t) == 8,
+              "build with _FILE_OFFSET_BITS=64 (cmake/i386.cmake)");
 
 OsDir* osOpenDir(const char* path) {
   if (path == nullptr) {
@@ -39,7 +43,7 @@ OsDir* osOpenDir(const char* path) {
       errno = reason;
       return nullptr;
     }
-    dir->endFlag = 1;  // nothing there: an empty listing
+    dir->endFlag = kOsDirEnded;  // nothing there: an empty listing
     return dir;
   }
   dir->findHandle = ::dirfd(stream);
@@ -47,14 +51,20 @@ OsDir* osOpenDir(const char* path) {
 }
 
 OsDirEntry* osReadDir(OsDir* dir) {
-  if (dir == nullptr || dir->endFlag != 0 || dir->findData.stream == nullptr) return nullptr;
+  if (dir == nullptr || dir->endFlag != kOsDirReading || dir->findData.stream == nullptr) {
+    return nullptr;
+  }
   const int reason = errno;
   errno = 0;
   const dirent* next = ::readdir(static_cast<DIR*>(dir->findData.stream));
   if (next == nullptr) {
     // The end leaves errno as it was; a read error leaves its reason.
-    if (errno == 0) errno = reason;
-    dir->endFlag = 1;
+    if (errno == 0) {
+      errno = reason;
+      dir->endFlag = kOsDirEnded;
+    } else {
+      dir->endFlag = kOsDirFailed;
+    }
     return nullptr;
   }
   errno = reason;

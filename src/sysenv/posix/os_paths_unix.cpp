@@ -138,6 +138,7 @@ char* osTempName(const char* directory, const char* prefix) {
   std::memcpy(suffix, start.data(), start.size());
   suffix += start.size();
   const int reason = errno;
+  errno = EEXIST;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     uint64_t seed = nameSeed();
     constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -146,13 +147,16 @@ char* osTempName(const char* directory, const char* prefix) {
       seed /= kDigits.size();
     }
     suffix[kSuffixDigits] = '\0';
-    if (::lstat64(name, &status) != 0 && errno == ENOENT) {
+    if (::lstat64(name, &status) == 0) continue;  // taken: try another
+    if (errno == ENOENT) {
       errno = reason;  // a free name is success: leave errno as it was
       return name;
     }
+    break;  // the name cannot be looked at (too long, no search right, ...)
   }
+  const int failure = errno;  // EEXIST when every name tried was taken
   osFree(name);
-  errno = EEXIST;
+  errno = failure;
   return nullptr;
 }
 

@@ -17,6 +17,12 @@
 #include <string_view>
 #include <unordered_map>
 
+// Sizes, positions and times are 64-bit on every build (cmake/i386.cmake).
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+static_assert(sizeof(time_t) == 8, "build with _TIME_BITS=64");
+#endif
+
 namespace {
 
 // A file opened with delete-on-close: the directory it was found in (held open,

@@ -325,10 +325,11 @@ int32_t osFileSize(OsFile file) {
 }
 
 int32_t osFlush(OsFile file) {
-  if (file == kOsNoFile) return failWith(EBADF);
+  const bool faulted = osFileFaultFires(OsFileOp::kFlush, EIO);
+  if (!faulted && file == kOsNoFile) return failWith(EBADF);
   const HANDLE handle = toHandle(file);
   int32_t result = 0;
-  if (osFileFaultFires(OsFileOp::kFlush, EIO)) {
+  if (faulted) {
     result = -1;
   } else if (!::FlushFileBuffers(handle) && ::GetLastError() != ERROR_ACCESS_DENIED) {
     // A handle without write access has nothing to write: the system refuses

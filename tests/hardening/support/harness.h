@@ -4,8 +4,12 @@
 #ifndef TESTS_HARDENING_SUPPORT_HARNESS_H
 #define TESTS_HARDENING_SUPPORT_HARNESS_H
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -102,7 +106,23 @@ inline long leakCount(const std::string& log) {
   return std::strtol(log.c_str() + at + 15, nullptr, 10);
 }
 
-/// The open file descriptors of this process.
+/// The open file descriptors of this process (on Windows: its open kernel
+/// handles, found by asking the system about every handle value in turn, as
+/// wine does not count them for GetProcessHandleCount).
+#ifdef _WIN32
+inline std::set<int> openDescriptors() {
+  constexpr uintptr_t kHandleStep = 4;
+  constexpr uintptr_t kHandlesAsked = 1024;
+  std::set<int> found;
+  for (uintptr_t value = kHandleStep; value < kHandlesAsked * kHandleStep; value += kHandleStep) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      found.insert(static_cast<int>(value));
+    }
+  }
+  return found;
+}
+#else
 inline std::set<int> openDescriptors() {
   std::set<int> found;
   if (DIR* dir = ::opendir("/proc/self/fd")) {
@@ -116,6 +136,7 @@ inline std::set<int> openDescriptors() {
   }
   return found;
 }
+#endif
 
 /// Descriptors open now that were not in `before`.
 inline std::vector<int> newDescriptors(const std::set<int>& before) {

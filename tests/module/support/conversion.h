@@ -45,7 +45,7 @@ class Converter {
       : driver_(module(), mode), stream_(module(), driver_) {
     if (!style.empty()) {
       styleDir_.write("style.xml", style);
-      EXPECT_EQ(stream_.init(styleDir_.path().c_str()), 0);
+      EXPECT_EQ(stream_.init(styleDir_.path().string().c_str()), 0);
     }
   }
 

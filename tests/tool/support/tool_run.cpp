@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -53,6 +54,9 @@ bool isBlankEscaped(std::string_view text) {
 
 ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input) {
+  // A tool that exits before reading its input makes the write fail, not the test.
+  static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipeSignalIgnored;
   Pipe in, out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -146,19 +150,39 @@ std::string joinBlankMarkup(std::string_view listing) {
   std::string out;
   std::string blank;  // escaped white space of the markup lines being joined
   bool inBlank = false;
+  const auto flush = [&] {
+    if (inBlank) out += std::string(kMarkupPrefix) + "\"" + blank + "\"\n";
+    blank.clear();
+    inBlank = false;
+  };
   for (const std::string& line : linesOf(listing)) {
-    const bool markup = line.compare(0, kMarkupPrefix.size(), kMarkupPrefix) == 0;
-    if (markup && isBlankEscaped(std::string_view(line).substr(kMarkupPrefix.size()))) {
-      blank += line.substr(kMarkupPrefix.size());
+    const bool markup = line.compare(0, kMarkupPrefix.size(), kMarkupPrefix) == 0 &&
+                        line.size() >= kMarkupPrefix.size() + 2 && line.back() == '"';
+    const std::string_view inner =
+        markup ? std::string_view(line).substr(kMarkupPrefix.size() + 1,
+                                               line.size() - kMarkupPrefix.size() - 2)
+               : std::string_view();
+    if (markup && isBlankEscaped(inner)) {
+      blank += inner;
       inBlank = true;
       continue;
     }
-    if (inBlank) out += std::string(kMarkupPrefix) + blank + "\n";
-    blank.clear();
-    inBlank = false;
+    flush();
     out += line + "\n";
   }
-  if (inBlank) out += std::string(kMarkupPrefix) + blank + "\n";
+  flush();
+  return out;
+}
+
+std::string quoteMarkup(std::string_view listing) {
+  std::string out;
+  for (const std::string& line : linesOf(listing)) {
+    if (line.compare(0, kMarkupPrefix.size(), kMarkupPrefix) == 0) {
+      out += std::string(kMarkupPrefix) + "\"" + line.substr(kMarkupPrefix.size()) + "\"\n";
+    } else {
+      out += line + "\n";
+    }
+  }
   return out;
 }
 

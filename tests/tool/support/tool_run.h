@@ -35,6 +35,10 @@ bool containsInOrder(const std::vector<std::string>& lines,
 /// into one line: expat cuts such markup where its input pieces end.
 std::string joinBlankMarkup(std::string_view listing);
 
+/// The host library's rendering with each markup text in double quotes, as
+/// the tool's listing writes it.
+std::string quoteMarkup(std::string_view listing);
+
 /// The whole file.
 std::string readFile(const std::string& path);
 

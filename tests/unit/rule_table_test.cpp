@@ -1,4 +1,4 @@
-// The per-name rule index answers every question as a walk of the lists
+// The per-name rule table answers every question as a walk of the lists
 // does: the entry nearer the head, names compared ignoring ASCII case, end-tag
 // keys, names without a rule; and without memory for it the lists answer.
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "style/rule_index.h"
+#include "style/rule_table.h"
 #include "style/rules.h"
 #include "sysenv/os.h"
 
@@ -29,7 +29,7 @@ const char* const kQueries[] = {"title", "Title", "TITLE", "/title", "/p", "/P",
                                 "skip",  "note",  "keep",  "script", "none", "",
                                 "titl",  "titles"};
 
-class RuleIndexTest : public ::testing::Test {
+class RuleTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(xmlCbsCreate(&context_), kStatusOk);
@@ -43,7 +43,7 @@ class RuleIndexTest : public ::testing::Test {
   void TearDown() override {
     osFaultHeap(0);
     EXPECT_EQ(styleRulesFree(context_), kStatusOk);
-    EXPECT_EQ(context_->allocCount, baseline_) << "the index or the rules left blocks behind";
+    EXPECT_EQ(context_->allocCount, baseline_) << "the table or the rules left blocks behind";
     xmlCbsFree(context_);
   }
 
@@ -66,9 +66,9 @@ class RuleIndexTest : public ::testing::Test {
   int32_t baseline_ = 0;
 };
 
-TEST_F(RuleIndexTest, AnswersAsTheListsDo) {
-  ASSERT_EQ(ruleIndexBuild(context_), kStatusOk);
-  ASSERT_NE(rules_->index, nullptr);
+TEST_F(RuleTableTest, AnswersAsTheListsDo) {
+  ASSERT_EQ(ruleTableBuild(context_), kStatusOk);
+  ASSERT_NE(rules_->table, nullptr);
   expectSameAnswers();
   StyleRule* rule = nullptr;
   ASSERT_EQ(ruleLookup(context_, &StyleRules::zoneRules, "Title", &rule), kStatusOk);
@@ -77,31 +77,31 @@ TEST_F(RuleIndexTest, AnswersAsTheListsDo) {
   EXPECT_EQ(rule, nullptr);
 }
 
-TEST_F(RuleIndexTest, WithoutMemoryForTheIndexTheListsAnswer) {
+TEST_F(RuleTableTest, WithoutMemoryForTheTableTheListsAnswer) {
   osHeapAllocationsReset();
   osFaultHeap(1);
-  EXPECT_EQ(ruleIndexBuild(context_), kStatusNoMemory);
+  EXPECT_EQ(ruleTableBuild(context_), kStatusNoMemory);
   osFaultHeap(0);
-  EXPECT_EQ(rules_->index, nullptr);
+  EXPECT_EQ(rules_->table, nullptr);
   expectSameAnswers();
 }
 
-TEST_F(RuleIndexTest, AListWithANamelessEntryIsLeftToTheWalk) {
+TEST_F(RuleTableTest, AListWithANamelessEntryIsLeftToTheWalk) {
   StyleRule* head = rules_->zoneRules;
   char* name = head->xmltag;
   head->xmltag = nullptr;
-  EXPECT_EQ(ruleIndexBuild(context_), kStatusOk);
-  EXPECT_EQ(rules_->index, nullptr);
+  EXPECT_EQ(ruleTableBuild(context_), kStatusOk);
+  EXPECT_EQ(rules_->table, nullptr);
   StyleRule* rule = nullptr;
   EXPECT_EQ(ruleLookup(context_, &StyleRules::zoneRules, "title", &rule), kStatusBadArg);
   head->xmltag = name;
 }
 
-TEST_F(RuleIndexTest, ABuildReplacesTheOldIndex) {
-  ASSERT_EQ(ruleIndexBuild(context_), kStatusOk);
-  const int32_t withIndex = context_->allocCount;
-  ASSERT_EQ(ruleIndexBuild(context_), kStatusOk);
-  EXPECT_EQ(context_->allocCount, withIndex);
+TEST_F(RuleTableTest, ABuildReplacesTheOldTable) {
+  ASSERT_EQ(ruleTableBuild(context_), kStatusOk);
+  const int32_t withTable = context_->allocCount;
+  ASSERT_EQ(ruleTableBuild(context_), kStatusOk);
+  EXPECT_EQ(context_->allocCount, withTable);
   expectSameAnswers();
 }
 

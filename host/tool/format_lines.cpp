@@ -1,0 +1,251 @@
+// format_lines.cpp - the line-based forms: the listing, counts, text, fields
+// and quiet; and the choice of a form.
+#include <cstdio>
+
+#include "core/messages.h"
+#include "formats.h"
+#include "report.h"
+#include "text_display.h"
+#include "tool_messages.h"
+
+namespace fltxml {
+namespace {
+
+constexpr std::string_view kHeader = "== ";
+constexpr std::string_view kFieldJoin = "<>";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+void appendHexWord(std::string& out, TstrWord word) {
+  auto bits = static_cast<uintptr_t>(word);
+  char digits[2 * sizeof bits];
+  std::size_t n = 0;
+  do {
+    digits[n++] = kHexDigits[bits & 0xf];
+    bits >>= 4;
+  } while (bits != 0);
+  out += "0x";
+  while (n > 0) out += digits[--n];
+}
+
+void appendHeader(std::string& out, std::string_view name) {
+  out += kHeader;
+  out += displayName(name);
+  out += '\n';
+}
+
+// One token a line, as the help text describes.
+class Listing : public Formatter {
+ public:
+  Listing(bool header, bool ascii) : header_(header), escape_(ascii ? Escape::kAscii : Escape::kListing) {}
+
+  void begin(const Input& input, DocumentWriter& out) override {
+    if (header_) appendHeader(out.buffer(), input.name);
+  }
+
+  void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
+    std::string& out = writer.buffer();
+    if (!token.made()) {
+      if (token.isNull()) {
+        out += "null\n";
+      } else if (token.kind == TSTR_TOK_EOF) {
+        out += "eof\n";
+      } else if (token.kind == TSTR_TOK_EOD) {
+        out += "eod\n";
+      } else {
+        out += "pass " + std::to_string(token.kind) + "\n";
+      }
+      return;
+    }
+    switch (token.kind) {
+      case TSTR_TOK_ZONE: {
+        const TstrWord marker = token.zoneMarker();
+        out += marker == TSTR_ZONE_BEGIN ? "zone+ " : marker == TSTR_ZONE_END ? "zone- " : "zone? ";
+        name(out, token);
+        if ((static_cast<uintptr_t>(token.dataB) >> 16) != 0 || marker > TSTR_ZONE_END) {
+          out += " dataB=";
+          appendHexWord(out, token.dataB);
+        }
+        break;
+      }
+      case TSTR_TOK_ZONEATTR:
+        out += "attr ";
+        name(out, token);
+        out += '=';
+        value(out, token);
+        if (!token.valueNull && token.dataC != static_cast<TstrWord>(token.value().size())) {
+          out += " len=" + std::to_string(token.dataC);
+        }
+        break;
+      case TSTR_TOK_MARKUP:
+        out += "markup ";
+        quoted(out, token.text);
+        break;
+      case TSTR_TOK_TEXT:
+        out += "text ";
+        quoted(out, token.text);
+        if (reinterpret_cast<TstrWord>(token.text.data()) != token.dataB ||
+            static_cast<TstrWord>(token.text.size()) != token.dataA) {
+          out += " !dataB";
+        }
+        break;
+      case TSTR_TOK_PARA:
+        out += "para";
+        break;
+      case TSTR_TOK_SENT:
+        out += "sent";
+        break;
+      case TSTR_TOK_FIELD:
+        out += "field ";
+        name(out, token);
+        out += '=';
+        value(out, token);
+        if (token.fieldOverrides()) out += " override";
+        break;
+      default:
+        out += "made " + std::to_string(token.kind);
+        break;
+    }
+    out += '\n';
+  }
+
+ private:
+  void quoted(std::string& out, std::string_view bytes) const {
+    out += '"';
+    appendDisplay(out, bytes, escape_);
+    out += '"';
+  }
+  void name(std::string& out, const tstrhost::TokenView& token) const {
+    if (token.nameNull) {
+      out += "(null)";
+    } else {
+      appendDisplay(out, token.name(), escape_);
+    }
+  }
+  void value(std::string& out, const tstrhost::TokenView& token) const {
+    if (token.valueNull) {
+      out += "(null)";
+    } else {
+      quoted(out, token.value());
+    }
+  }
+
+  bool header_;
+  Escape escape_;
+};
+
+// Nothing but what the run reports on standard error.
+class Quiet : public Formatter {
+ public:
+  void token(const tstrhost::TokenView&, DocumentWriter&) override {}
+};
+
+// One line per document: its status and its tokens by kind.
+class Count : public Formatter {
+ public:
+  void token(const tstrhost::TokenView&, DocumentWriter&) override {}
+  void end(const DocumentResult& result, DocumentWriter& writer) override {
+    std::string& out = writer.buffer();
+    out += displayName(result.name);
+    out += ": ";
+    out += result.converted() ? say::kConverted : say::kFailed;
+    out += ", " + std::to_string(result.counts.total()) + " tokens:";
+    for (std::size_t i = 0; i < kMadeClasses; ++i) {
+      out += ' ';
+      out += className(static_cast<TokenClass>(i));
+      out += ' ' + std::to_string(result.counts.byClass[i]);
+    }
+    out += '\n';
+  }
+};
+
+// The text as the index reads it, one document after another.
+class Text : public Formatter {
+ public:
+  explicit Text(bool terminal) : terminal_(terminal) {}
+  void begin(const Input&, DocumentWriter&) override {
+    text_.reset();
+    lastByte_ = '\n';
+  }
+  void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
+    const std::string_view text = text_.textOf(token);
+    if (text.empty()) return;
+    if (terminal_) {
+      appendDisplay(writer.buffer(), text, Escape::kText);
+    } else {
+      writer.buffer().append(text);
+    }
+    lastByte_ = text.back();
+  }
+  void end(const DocumentResult&, DocumentWriter& writer) override {
+    if (lastByte_ != '\n') writer.buffer() += '\n';
+  }
+
+ private:
+  bool terminal_;
+  IndexedText text_;
+  char lastByte_ = '\n';
+};
+
+// One line per field: NAME=VALUE.
+class Fields : public Formatter {
+ public:
+  explicit Fields(bool header) : header_(header) {}
+  void begin(const Input& input, DocumentWriter& out) override {
+    if (header_) appendHeader(out.buffer(), input.name);
+  }
+  void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
+    if (!token.made() || token.kind != TSTR_TOK_FIELD) return;
+    std::string& out = writer.buffer();
+    appendDisplay(out, token.name(), Escape::kListing);
+    out += '=';
+    appendDisplay(out, token.value(), Escape::kListing);
+    out += '\n';
+  }
+
+ private:
+  bool header_;
+};
+
+}  // namespace
+
+std::string_view IndexedText::textOf(const tstrhost::TokenView& token) {
+  if (!token.made()) return {};
+  if (token.kind == TSTR_TOK_ZONE && token.name() == msg::kNoIndexZone) {
+    noIndexDepth_ += token.zoneBegins() ? 1 : token.zoneEnds() ? -1 : 0;
+    return {};
+  }
+  if (token.kind != TSTR_TOK_TEXT || noIndexDepth_ > 0) return {};
+  return token.text;
+}
+
+std::vector<std::string_view> fieldValues(std::string_view value) {
+  std::vector<std::string_view> values;
+  for (std::size_t join; (join = value.find(kFieldJoin)) != std::string_view::npos;) {
+    values.push_back(value.substr(0, join));
+    value.remove_prefix(join + kFieldJoin.size());
+  }
+  values.push_back(value);
+  return values;
+}
+
+std::unique_ptr<Formatter> makeListing(bool header, bool ascii) {
+  return std::make_unique<Listing>(header, ascii);
+}
+
+std::unique_ptr<Formatter> makeFormatter(const ToolOptions& options,
+                                         const FormatSettings& settings) {
+  switch (options.form) {
+    case OutputForm::kJson: return makeJsonLines();
+    case OutputForm::kOutline: return makeOutline(settings.header, options.ascii);
+    case OutputForm::kQuiet: return std::make_unique<Quiet>();
+    case OutputForm::kCount: return std::make_unique<Count>();
+    case OutputForm::kText: return std::make_unique<Text>(settings.stdoutIsTerminal);
+    case OutputForm::kFields: return std::make_unique<Fields>(settings.header);
+    case OutputForm::kJsonDocs: return makeJsonDocs();
+    case OutputForm::kHtml: return makeHtml(options.htmlPath, settings.documents);
+    case OutputForm::kListing: break;
+  }
+  return makeListing(settings.header, options.ascii);
+}
+
+}  // namespace fltxml

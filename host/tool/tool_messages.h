@@ -1,0 +1,31 @@
+// tool_messages.h - the texts that fltxml prints about documents, files and
+// its run, in one place.
+#ifndef HOST_TOOL_TOOL_MESSAGES_H
+#define HOST_TOOL_TOOL_MESSAGES_H
+
+#include <string_view>
+
+namespace fltxml::say {
+
+inline constexpr std::string_view kProgram = "fltxml";
+
+// Documents and files; each follows "NAME: ".
+inline constexpr std::string_view kIsDirectory = "is a directory (use -r)";
+inline constexpr std::string_view kCannotOpen = "cannot open: ";
+inline constexpr std::string_view kCannotRead = "cannot read: ";
+inline constexpr std::string_view kCannotReadDirectory = "cannot read the directory: ";
+inline constexpr std::string_view kNotRegular = "is not a regular file (";
+inline constexpr std::string_view kError = "error: ";
+inline constexpr std::string_view kWarning = "warning: ";
+
+// Standard output and temporary files; each follows "fltxml: ".
+inline constexpr std::string_view kStandardOutput = "standard output: ";
+inline constexpr std::string_view kTemporaryFile = "temporary file: ";
+
+// Statuses of a document.
+inline constexpr std::string_view kConverted = "converted";
+inline constexpr std::string_view kFailed = "failed";
+
+}  // namespace fltxml::say
+
+#endif  // HOST_TOOL_TOOL_MESSAGES_H

@@ -1,0 +1,361 @@
+// The Windows environment layer: what it does with the system's own kinds of
+// files, its error translation, and the services the POSIX tests cover there.
+// Where wine and Windows differ in a way a test sees, the test says so.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "os_stat.h"
+#include "sysenv/os.h"
+#include "sysenv/os_services.h"
+#include "unit/sysenv_temp_dir.h"
+
+namespace {
+
+using SysenvWin = SysenvTempDir;
+
+// A pipe whose server never writes: a read of it would wait forever.
+class SilentPipe {
+ public:
+  SilentPipe() : name_("\\\\.\\pipe\\sysenv-win-" + std::to_string(::GetCurrentProcessId())) {
+    server_ = ::CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
+                                 PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+  }
+  ~SilentPipe() { ::CloseHandle(server_); }
+  bool made() const { return server_ != INVALID_HANDLE_VALUE; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  HANDLE server_;
+};
+
+// --- What osOpen hands out -------------------------------------------------------
+
+// Only regular files are opened; the others fail at once with EACCES, the
+// reason Windows gives for a directory.
+TEST_F(SysenvWin, OnlyRegularFilesAreOpened) {
+  const std::string dir = path("dir");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  SilentPipe pipe;
+  ASSERT_TRUE(pipe.made());
+  constexpr uint32_t kBackupSemantics = 0x02000000;
+  struct Case {
+    const char* label;
+    std::string path;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"directory", dir, kOsOpenReadExisting},
+      {"directory with backup semantics", dir, kOsOpenReadExisting | kBackupSemantics},
+      {"directory for writing", dir, kOsOpenWriteCreate},
+      {"named pipe", pipe.name(), kOsOpenReadExisting},
+      {"null device", "NUL", kOsOpenReadExisting},
+      {"null device, truncated", "NUL", kOsOpenWriteOnly | kOsOpenTruncate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    errno = 0;
+    EXPECT_EQ(osOpen(c.path.c_str(), c.flags, 0), kOsNoFile);
+    EXPECT_EQ(errno, EACCES);
+  }
+}
+
+// The system's error codes become errno values; the table's four and the
+// others the layer translates.
+TEST_F(SysenvWin, SystemErrorsAreTranslated) {
+  const std::string file = makeFile("f", "abc");
+  // A handle that shares nothing: every other open is a sharing violation.
+  const HANDLE exclusive =
+      ::CreateFileA(makeFile("locked", "x").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  struct Case {
+    const char* label;
+    std::string path;
+    uint32_t flags;
+    int reason;
+  };
+  const Case cases[] = {
+      {"file not found (2)", path("missing"), kOsOpenReadExisting, ENOENT},
+      {"path not found (3)", path("no/such/dir/f"), kOsOpenReadExisting, ENOENT},
+      {"file exists (80)", file, kOsOpenWriteCreate | kOsOpenExclusive, EEXIST},
+      {"sharing violation (32)", path("locked"), kOsOpenReadExisting, EACCES},
+      {"path of MAX_PATH bytes", path(std::string(MAX_PATH, 'x')), kOsOpenReadExisting,
+       ENAMETOOLONG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    errno = 0;
+    EXPECT_EQ(osOpen(c.path.c_str(), c.flags, 0), kOsNoFile);
+    EXPECT_EQ(errno, c.reason);
+  }
+  ::CloseHandle(exclusive);
+}
+
+// The system flag bits reach CreateFileA, except the asynchronous one: the
+// layer reads and writes synchronously.
+TEST_F(SysenvWin, SystemFlagBitsReachTheSystem) {
+  constexpr uint32_t kSystemDeleteOnClose = 0x04000000;
+  constexpr uint32_t kAsynchronous = 0x40000000;
+  constexpr uint32_t kSequentialScan = 0x08000000;
+  struct Case {
+    const char* label;
+    uint32_t flags;
+    bool kept;  // the file is there after the close
+  };
+  for (const Case& c : {Case{"delete on close", kOsOpenReadWrite | kSystemDeleteOnClose, false},
+                        Case{"asynchronous is dropped", kOsOpenReadWrite | kAsynchronous, true},
+                        Case{"sequential scan", kOsOpenReadWrite | kSequentialScan, true}}) {
+    SCOPED_TRACE(c.label);
+    const std::string file = makeFile("f", "abcdef");
+    const OsFile handle = osOpen(file.c_str(), c.flags, 0);
+    ASSERT_NE(handle, kOsNoFile);
+    char bytes[3] = {};
+    EXPECT_EQ(osRead(handle, bytes, 2), 2);
+    EXPECT_STREQ(bytes, "ab");
+    EXPECT_EQ(osSeek(handle, 0, kOsSeekCur), 2);
+    EXPECT_EQ(osClose(handle), 0);
+    EXPECT_EQ(exists(file), c.kept);
+  }
+}
+
+// Delete-on-close removes the file that was opened, also after the current
+// directory has changed away from a relative path's.
+TEST_F(SysenvWin, DeleteOnCloseRemovesTheOpenedFileAfterAChdir) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  ASSERT_EQ(::mkdir(path("elsewhere").c_str(), 0700), 0);
+  makeFile("elsewhere/f", "keep");
+  makeFile("f", "remove");
+  std::filesystem::current_path(root_);
+  const OsFile handle = osOpen("f", kOsOpenReadWrite | kOsOpenDeleteOnClose, 0);
+  ASSERT_NE(handle, kOsNoFile);
+  std::filesystem::current_path(path("elsewhere"));
+  EXPECT_EQ(osClose(handle), 0);
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(exists(path("f")));
+  EXPECT_EQ(readFile(path("elsewhere/f")), std::string("keep"));
+}
+
+// A position past 2 GiB - 1 cannot be reported in 32 bits: the seek fails
+// without moving.
+TEST_F(SysenvWin, SeekPastTwoGibFailsWithoutMoving) {
+  const OsFile handle = osOpen(makeFile("f", "abc").c_str(), kOsOpenReadExisting, 0);
+  ASSERT_NE(handle, kOsNoFile);
+  ASSERT_EQ(osSeek(handle, INT32_MAX, kOsSeekSet), INT32_MAX);
+  struct Case {
+    int32_t offset;
+    int32_t origin;
+    int reason;
+  };
+  for (const Case& c : {Case{1, kOsSeekCur, EOVERFLOW}, Case{INT32_MAX, kOsSeekCur, EOVERFLOW},
+                        Case{INT32_MAX, kOsSeekEnd, EOVERFLOW}, Case{-4, kOsSeekSet, EINVAL}}) {
+    SCOPED_TRACE(c.offset);
+    errno = 0;
+    EXPECT_EQ(osSeek(handle, c.offset, c.origin), -1);
+    EXPECT_EQ(errno, c.reason);
+    EXPECT_EQ(osSeek(handle, 0, kOsSeekCur), INT32_MAX) << "the position stayed";
+  }
+  EXPECT_EQ(osClose(handle), 0);
+}
+
+// --- Status, times, names ---------------------------------------------------------
+
+// osFstat works on a duplicate of the handle: the handle stays usable and no
+// runtime descriptor is left behind (the runtime library has 2048 of them).
+TEST_F(SysenvWin, FstatKeepsTheHandleAndLeavesNoDescriptor) {
+  const OsFile handle = osOpen(makeFile("f", "abcdef").c_str(), kOsOpenReadExisting, 0);
+  ASSERT_NE(handle, kOsNoFile);
+  OsStatRecord status;
+  for (int i = 0; i < 2100; ++i) {
+    ASSERT_EQ(osFstat(handle, &status), 0) << "call " << i;
+  }
+  EXPECT_EQ(status.st_size, 6);
+  EXPECT_TRUE(status.st_mode & _S_IFREG);
+  char bytes[7] = {};
+  EXPECT_EQ(osRead(handle, bytes, 6), 6);
+  EXPECT_STREQ(bytes, "abcdef");
+  EXPECT_EQ(osClose(handle), 0);
+  OsStatRecord byPath;
+  ASSERT_EQ(osStat(path("f").c_str(), &byPath), 0);
+  EXPECT_EQ(byPath.st_size, 6);
+}
+
+TEST_F(SysenvWin, TouchAndTruncate) {
+  const std::string file = makeFile("f", "abcdef");
+  const timeval past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimes(file.c_str(), past), 0);
+  const time_t before = ::time(nullptr);
+  EXPECT_EQ(osTouch(file.c_str(), nullptr, 0), 0);
+  OsStatRecord status;
+  ASSERT_EQ(osStat(file.c_str(), &status), 0);
+  EXPECT_GE(status.st_mtime, before - 2);
+  EXPECT_GE(status.st_atime, before - 2);
+  const OsFile handle = osOpen(file.c_str(), kOsOpenReadWrite, 0);
+  ASSERT_NE(handle, kOsNoFile);
+  EXPECT_EQ(osTruncate(handle, 2), 0);
+  EXPECT_EQ(osSeek(handle, 0, kOsSeekCur), 2);
+  EXPECT_EQ(osFileSize(handle), 2);
+  EXPECT_EQ(osClose(handle), 0);
+  errno = 0;
+  EXPECT_EQ(osTouch(path("missing").c_str(), nullptr, 0), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// osChmod keeps owner read and write only: without write, a file is
+// read-only. Windows then refuses to open it for writing; wine run as root
+// does not (the Unix permission it sets does not bind root), so the test
+// checks the mode and the access test, which agree on both.
+TEST_F(SysenvWin, ChmodWithoutWriteMakesTheFileReadOnly) {
+  const std::string file = makeFile("f", "abc");
+  EXPECT_EQ(osChmod(file.c_str(), kOsModeOwnerRead), 0);
+  OsStatRecord status;
+  ASSERT_EQ(osStat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & _S_IWRITE, 0);
+  EXPECT_EQ(osAccess(file.c_str(), 2), -1);
+  EXPECT_EQ(osAccess(file.c_str(), 4 | 1), 0) << "the execute bit is not tested";
+  EXPECT_EQ(osChmod(file.c_str(), 0x1FF), 0);
+  const OsFile handle = osOpen(file.c_str(), kOsOpenWriteCreate, 0);
+  EXPECT_NE(handle, kOsNoFile);
+  EXPECT_EQ(osClose(handle), 0);
+}
+
+// Names are made in the directory given, whatever TMP says.
+TEST_F(SysenvWin, TempNameIsInTheDirectoryGiven) {
+  for (const std::string& dir : {root_, root_ + "/", root_ + "\\"}) {
+    SCOPED_TRACE(dir);
+    char* name = osTempName(dir.c_str(), "pre");
+    ASSERT_NE(name, nullptr);
+    const std::filesystem::path made(name);
+    EXPECT_EQ(std::filesystem::weakly_canonical(made.parent_path()),
+              std::filesystem::weakly_canonical(root_));
+    EXPECT_EQ(made.filename().string().rfind("pre", 0), 0u) << name;
+    EXPECT_FALSE(exists(name));
+    osFree(name);
+  }
+  char* system = osTempName(nullptr, "x");
+  ASSERT_NE(system, nullptr);
+  osFree(system);
+  errno = 0;
+  EXPECT_EQ(osTempName(path("missing").c_str(), "x"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  errno = 0;
+  EXPECT_EQ(osTempName(makeFile("file", "").c_str(), "x"), nullptr);
+  EXPECT_EQ(errno, ENOTDIR);
+}
+
+// --- Listings -------------------------------------------------------------------
+
+TEST_F(SysenvWin, ListingPatternTakesEitherSeparator) {
+  ASSERT_EQ(::mkdir(path("d").c_str(), 0700), 0);
+  makeFile("d/one", "");
+  makeFile("d/two", "");
+  std::string slashes = path("d/");
+  for (const std::string& dir : {path("d"), slashes, path("d") + "\\"}) {
+    SCOPED_TRACE(dir);
+    OsDir* listing = osOpenDir(dir.c_str());
+    ASSERT_NE(listing, nullptr);
+    EXPECT_STREQ(listing->pathCopy, dir.c_str());
+    std::set<std::string> names;
+    uint32_t position = 0;
+    while (OsDirEntry* entry = osReadDir(listing)) {
+      EXPECT_EQ(entry->number, 1u);
+      EXPECT_EQ(entry->position, ++position);
+      EXPECT_EQ(entry->nameLength, std::strlen(entry->name));
+      EXPECT_EQ(entry, &listing->entry);
+      names.insert(entry->name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "one", "two"}));
+    EXPECT_EQ(osReadDir(listing), nullptr);
+    EXPECT_EQ(osCloseDir(listing), 0);
+  }
+  OsDir* nothing = osOpenDir(path("missing").c_str());
+  ASSERT_NE(nothing, nullptr);
+  EXPECT_EQ(osReadDir(nothing), nullptr);
+  EXPECT_EQ(osCloseDir(nothing), 0);
+  EXPECT_EQ(osReadDir(nullptr), nullptr);
+  EXPECT_EQ(osCloseDir(nullptr), 0);
+}
+
+// --- Locks ----------------------------------------------------------------------
+
+TEST_F(SysenvWin, LocksBelongToTheirHandle) {
+  const std::string file = makeFile("f", "abcdef");
+  OsFileLock first;
+  OsFileLock second;
+  ASSERT_EQ(osFileLockOpen(&first, kOsOpenReadWrite, file.c_str(), 0), 0);
+  ASSERT_EQ(osFileLockOpen(&second, kOsOpenReadWrite, file.c_str(), 0), 0);
+  EXPECT_EQ(first.version.platformId, kOsPlatformWindowsNt);
+  EXPECT_EQ(osFileLock(&first, 0, 0, 0), 0);
+  EXPECT_EQ(first.position.length, 6u) << "length 0 is the file's size";
+  errno = 0;
+  EXPECT_EQ(osFileLock(&second, 0, 2, 1), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(osFileLock(&second, 0, 6, 4), 0) << "past the locked range";
+  EXPECT_EQ(osFileLockClose(&first, 0), 0);
+  EXPECT_EQ(osFileLock(&second, 0, 0, 6), 0) << "the close released the range";
+  EXPECT_EQ(osFileLockClose(&second, 0), 0);
+  EXPECT_EQ(osFileLockClose(&second, 0), 0);
+}
+
+// --- Figures, libraries, process --------------------------------------------------
+
+TEST_F(SysenvWin, DiskMemoryAndProcessFigures) {
+  OsDiskInfo disk;
+  ASSERT_EQ(osDiskSpace(root_.c_str(), &disk), 0);
+  EXPECT_EQ(disk.blockSize, 1024);
+  EXPECT_GT(disk.availableBlocks, 0);
+  EXPECT_EQ(disk.freeBlocks, disk.availableBlocks);
+  EXPECT_EQ(disk.totalBlocks, kOsUnknown);
+  OsMemInfo memory;
+  ASSERT_EQ(osMemInfo(&memory), 0);
+  EXPECT_GE(memory.processors, 1);
+  EXPECT_EQ(memory.pageSize, osPageSize());
+  EXPECT_GT(memory.physicalKiB, 0);
+  EXPECT_LE(memory.freeVirtualKiB, memory.virtualKiB);
+  OsProcessTimes times;
+  ASSERT_EQ(osProcessTimes(nullptr, &times), 0);
+  EXPECT_GE(times.userTime, 0);
+  EXPECT_GE(times.systemTime, 0);
+  EXPECT_EQ(times.one, 1);
+  EXPECT_EQ(times.zero, 0);
+}
+
+TEST(SysenvWinLibraries, LoadFindCallAndFree) {
+  void* kernel = osLibLoad("kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  using TickCount = DWORD(WINAPI*)();
+  auto ticks = reinterpret_cast<TickCount>(osLibSymbol(kernel, "GetTickCount"));
+  ASSERT_NE(ticks, nullptr);
+  EXPECT_GT(ticks(), 0u);
+  errno = 0;
+  EXPECT_EQ(osLibSymbol(kernel, "NoSuchFunction"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(osLibFree(kernel), 0);
+  errno = 0;
+  EXPECT_EQ(osLibLoad("no-such-library.dll"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(SysenvWinProcess, SleepAndServicesNotOffered) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(osSleep(20'000), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+  const std::function<bool()> calls[] = {
+      [] { return osNotSupportedInt1() == -1; }, [] { return osNotSupportedInt2() == -1; },
+      [] { return osNotSupportedInt3() == -1; }, [] { return osNotSupportedPtr() == nullptr; }};
+  for (const auto& call : calls) {
+    errno = 0;
+    EXPECT_TRUE(call());
+    EXPECT_EQ(errno, ENOSYS);
+    EXPECT_EQ(ENOSYS, 40) << "the Windows runtime library's numbering";
+  }
+}
+
+}  // namespace
