@@ -627,6 +627,7 @@ std::unique_ptr<Contender> contenderByName(const Options& options, const std::st
   if (name == "expat-bare") return makeExpatBare();
   if (name == "expat-handlers") return makeExpatHandlers();
   if (name == "libxml2") return makeLibxml2();
+  if (name == "floor") return makeFloorModel(options.style);
   return nullptr;
 }
 
