@@ -32,7 +32,7 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
       if (pair[1] == nullptr) return kStatusBadArg;
       const size_t nameBytes = std::strlen(pair[0]);
       const size_t valueBytes = std::strlen(pair[1]);
-      if (text < kMeasuredTexts) {
+      if (text + 1 < kMeasuredTexts) {
         measured[text] = nameBytes;
         measured[text + 1] = valueBytes;
       }
@@ -53,7 +53,7 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
     at = append(at, name, nameLength);
     size_t text = 0;
     for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
-      const bool known = text < kMeasuredTexts;
+      const bool known = text + 1 < kMeasuredTexts;
       at = append(at, " ", 1);
       at = append(at, pair[0], known ? measured[text] : std::strlen(pair[0]));
       at = append(at, "=\"", 2);

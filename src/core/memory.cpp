@@ -100,9 +100,9 @@ namespace {
 // cache under fault injection, or from the heap.
 [[gnu::noinline]] void* mallocSlow(xmlCbs* context, size_t size) {
   if (context == nullptr || size == 0 || context->allocCount < 0) return nullptr;
-  BlockCache& cache = context->blockCache;
   const size_t c = classFor(size);
   if (c != kNoClass) {
+    BlockCache& cache = context->blockCache;
     if (cache.active) {
       if (cache.free[c] != nullptr && osHeapReuseFails()) return nullptr;
       if (void* block = cacheTake(cache, c)) {

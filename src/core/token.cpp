@@ -56,14 +56,16 @@ constexpr std::array<TokenLayout, 7> kTokenLayouts{{
 constexpr int16_t kFirstKind = TOK_TEXT;
 constexpr int16_t kLastKind = TOK_ZONEATTR;
 constexpr uint8_t kNoLayout = 0xFF;
-constexpr auto kLayoutIndex = [] {
-  std::array<uint8_t, kLastKind - kFirstKind + 1> index{};
+using LayoutIndex = std::array<uint8_t, kLastKind - kFirstKind + 1>;
+constexpr LayoutIndex makeLayoutIndex() {
+  LayoutIndex index{};
   for (uint8_t& entry : index) entry = kNoLayout;
   for (size_t at = 0; at < kTokenLayouts.size(); ++at) {
     index[static_cast<size_t>(kTokenLayouts[at].kind - kFirstKind)] = static_cast<uint8_t>(at);
   }
   return index;
-}();
+}
+constexpr LayoutIndex kLayoutIndex = makeLayoutIndex();
 
 const TokenLayout* layoutOf(int16_t kind) {
   if (kind < kFirstKind || kind > kLastKind) return nullptr;

@@ -29,7 +29,7 @@ constexpr bool kParserReuse = FLT_PARSER_REUSE != 0;
 // holds the largest piece it was given); it is freed rather than kept, so a
 // stream holds little between documents. Against the time such a document
 // takes, a new parser costs nothing.
-constexpr uint64_t kParserKeepBytes = 64 * 1024;
+constexpr uint64_t kParserKeepBytes = uint64_t{64} * 1024;
 // Reuse needs an expat with XML_ParserReset that keeps its limits across it.
 constexpr int kReuseMajor = 2;
 constexpr int kReuseMinor = 5;
