@@ -49,8 +49,9 @@ std::unique_ptr<Contender> makeLibxml2();
 /// The filter module at `modulePath`, loaded through the host library, one
 /// stream initialised with the rules in `styleDir`, one service call per
 /// document. Null with a message in `error` when the module cannot be used.
+/// `label` names its rows.
 std::unique_ptr<Contender> makeFilter(const std::string& modulePath, const std::string& styleDir,
-                                      std::string* error);
+                                      std::string* error, const char* label = "filter");
 
 /// Bytes read from a file at a time by the bare parsers: the filter's chunk.
 inline constexpr size_t kFileChunk = 16383;

@@ -12,8 +12,9 @@ namespace {
 
 class FilterContender final : public Contender {
  public:
-  FilterContender(std::unique_ptr<tstrhost::FilterModule> module)
-      : module_(std::move(module)),
+  FilterContender(std::unique_ptr<tstrhost::FilterModule> module, const char* label)
+      : label_(label),
+        module_(std::move(module)),
         driver_(std::make_unique<tstrhost::Driver>(*module_)),
         stream_(std::make_unique<CountingStream>(*module_, *driver_)) {}
 
@@ -34,7 +35,7 @@ class FilterContender final : public Contender {
     return true;
   }
 
-  const char* name() const override { return "filter"; }
+  const char* name() const override { return label_; }
 
   PassCount run(const Workload& workload) override {
     PassCount count;
@@ -54,6 +55,7 @@ class FilterContender final : public Contender {
   }
 
  private:
+  const char* label_;
   std::unique_ptr<tstrhost::FilterModule> module_;
   std::unique_ptr<tstrhost::Driver> driver_;
   std::unique_ptr<CountingStream> stream_;
@@ -62,10 +64,10 @@ class FilterContender final : public Contender {
 }  // namespace
 
 std::unique_ptr<Contender> makeFilter(const std::string& modulePath, const std::string& styleDir,
-                                      std::string* error) {
+                                      std::string* error, const char* label) {
   auto module = tstrhost::FilterModule::load(modulePath, error);
   if (module == nullptr) return nullptr;
-  auto filter = std::make_unique<FilterContender>(std::move(module));
+  auto filter = std::make_unique<FilterContender>(std::move(module), label);
   if (!filter->ready(styleDir, error)) return nullptr;
   return filter;
 }

@@ -4,7 +4,7 @@
 // load of a style.xml of 100 000 rules, and the targets, printed as one report.
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
-//             [--cldr DIR] [--xmlconf DIR]
+//             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--compare PATH]
 //   FLT_BENCH_SKIP_GIGABYTE=1 skips the gigabyte file; FLT_BENCH_GIGABYTE_MIB=N
 //   sets its size.
 #include <malloc.h>
@@ -57,6 +57,8 @@ struct Options {
   bool digests = true;
   bool digestsOnly = false;
   bool gigabyte = true;
+  bool goalsOnly = false;
+  std::string compare;  // --compare PATH: another build of the module beside the filter
   uint64_t gigabyteBytes = uint64_t{1} << 30;
   // Child modes.
   std::string childContender;  // --child-file CONTENDER PATH
@@ -119,6 +121,7 @@ struct Field {
   std::unique_ptr<Contender> expatHandlers;
   std::unique_ptr<Contender> libxml2;
   std::unique_ptr<Contender> floor;
+  std::unique_ptr<Contender> compare;  // --compare: another build of the module, or null
 
   std::vector<Contender*> all() const {
     return {filter.get(), expatDefault.get(), expatBare.get(), expatHandlers.get(), libxml2.get()};
@@ -513,8 +516,9 @@ void goalsRun(const Options& options, const Field& field) {
   families.push_back({"small documents", generate(Family::kSmallDocuments, small), 1.10});
   families.push_back({"markup-heavy", generate(Family::kMarkup, options.quick ? 2 * mib : 8 * mib), 1.35});
   families.push_back({"field elements", generate(Family::kFieldOccurrences, options.quick ? mib : 4 * mib), 1.5});
-  const std::vector<Contender*> contenders = {field.expatBare.get(), field.floor.get(),
-                                              field.filter.get(), field.libxml2.get()};
+  std::vector<Contender*> contenders = {field.expatBare.get(), field.floor.get(),
+                                        field.filter.get(), field.libxml2.get()};
+  if (field.compare != nullptr) contenders.push_back(field.compare.get());
   std::printf("%-36s %-20s %9s %9s %9s %10s %8s\n", "family", "parser", "min ms", "median ms",
               "max ms", "tokens", "x bare");
   for (GoalFamily& family : families) {
@@ -541,6 +545,11 @@ void goalsRun(const Options& options, const Field& field) {
     std::printf("%-36s filter / floor model %.2f (median rounds %.2f)\n", "",
                 results[1].seconds.min > 0 ? results[2].seconds.min / results[1].seconds.min : 0,
                 results[1].seconds.median > 0 ? results[2].seconds.median / results[1].seconds.median : 0);
+    if (results.size() > 4 && results[4].seconds.min > 0) {
+      std::printf("%-36s filter / --compare module %.2f (median rounds %.2f)\n", "",
+                  results[2].seconds.min / results[4].seconds.min,
+                  results[2].seconds.median / results[4].seconds.median);
+    }
     char what[96];
     std::snprintf(what, sizeof what, "%s: filter <= %.2f x bare expat", family.label.c_str(), family.goal);
     char measured[64];
@@ -565,6 +574,7 @@ void threadScaling(const Options& options) {
   double filterOne = 0;
   double expatOne = 0;
   double worstFilter = 1;
+  double worstRelative = 1;  // the filter's efficiency over bare expat's on the same threads
   for (int threads : {1, 2, 4, 8}) {
     auto timeWith = [&](bool filter) {
       std::vector<std::unique_ptr<Contender>> own;
@@ -601,11 +611,19 @@ void threadScaling(const Options& options) {
     std::printf("%8d %16.1f %10.2f %11.0f%% %16.1f %9.0f%%\n", threads, f * 1e3,
                 f > 0 ? filterOne * threads / f : 0, filterEfficiency * 100, e * 1e3,
                 expatEfficiency * 100);
-    if (threads <= usable) worstFilter = std::min(worstFilter, filterEfficiency);
+    if (threads <= usable) {
+      worstFilter = std::min(worstFilter, filterEfficiency);
+      if (expatEfficiency > 0) worstRelative = std::min(worstRelative, filterEfficiency / expatEfficiency);
+    }
   }
   char measured[64];
   std::snprintf(measured, sizeof measured, "worst %.0f%% up to %d cores", worstFilter * 100, usable);
   addTarget("threads: N streams N times as fast, within 10%", measured, worstFilter >= 0.9,
+            usable < 8);
+  // On a machine that is not idle, the curve of bare expat shows what is left to
+  // scale with: a filter that holds no lock scales as well as expat does.
+  std::snprintf(measured, sizeof measured, "worst %.0f%% of bare expat's", worstRelative * 100);
+  addTarget("threads: scaling within 10% of bare expat's", measured, worstRelative >= 0.9,
             usable < 8);
 }
 
@@ -684,6 +702,7 @@ std::unique_ptr<Contender> contenderByName(const Options& options, const std::st
   if (name == "expat-bare") return makeExpatBare();
   if (name == "expat-handlers") return makeExpatHandlers();
   if (name == "libxml2") return makeLibxml2();
+  if (name == "floor") return makeFloorModel(options.style);
   return nullptr;
 }
 
@@ -725,6 +744,9 @@ bool parseOptions(int argc, char** argv, Options* options) {
       options->reps = 3;
     } else if (arg == "--no-digests") {
       options->digests = false;
+    } else if (arg == "--goals-only") {
+      options->goalsOnly = true;
+    } else if (arg == "--compare" && value(&options->compare)) {
     } else if (arg == "--digests-only") {
       options->digestsOnly = true;
     } else if (arg == "--module" && value(&options->module)) {
@@ -769,6 +791,13 @@ int main(int argc, char** argv) {
   field.expatHandlers = makeExpatHandlers();
   field.libxml2 = makeLibxml2();
   field.floor = makeFloorModel(options.style);
+  if (!options.compare.empty()) {
+    field.compare = makeFilter(options.compare, options.style, &error, "filter, --compare");
+    if (field.compare == nullptr) {
+      std::fprintf(stderr, "flt_bench: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   if (options.digestsOnly) return digestsOnly(options, field);
 
@@ -782,6 +811,10 @@ int main(int argc, char** argv) {
   std::printf("== goals: one interleaved run per family; x bare = time over bare expat's\n");
   goalsRun(options, field);
   std::fflush(stdout);
+  if (options.goalsOnly) {
+    printTargets();
+    return 0;
+  }
   std::printf("\n== thread scaling\n");
   threadScaling(options);
   std::printf("\n== bytes per held token\n");

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the benchmark suite: installs what it needs (only missing Debian
 # packages; as root, or through sudo), builds build/bench (Release, with
-# -DFLT_BENCH=ON) and prints the report. Arguments go to flt_bench, e.g.
-# --quick, --reps N, --no-digests. FLT_BENCH_SKIP_GIGABYTE=1 skips the
+# -DFLT_BENCH=ON) and prints the report: the goal families (bare expat, the
+# floor model, the filter, libxml2, with ratios), the thread-scaling curve,
+# bytes per held token, throughput and linearity, the gigabyte file token,
+# the idle debug log, the token digests. Arguments go to flt_bench, e.g.
+# --quick, --reps N, --no-digests, --goals-only, --compare OTHER/flt_xml.so.
+# FLT_BENCH_SKIP_GIGABYTE=1 skips the
 # gigabyte file token; FLT_BENCH_GIGABYTE_MIB=N changes its size.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
