@@ -44,6 +44,9 @@ function(_flt_windows_targets)
     list(FILTER sources EXCLUDE REGEX "/unit/sysenv_services_test\\.cpp$")
     file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/win32/*.cpp)
     set_property(TARGET unit_tests PROPERTY SOURCES ${sources} ${win32_sources})
+    # The tests read access lists and owners themselves (the layer looks the
+    # same calls up at run time, so the module imports no ADVAPI32).
+    target_link_libraries(unit_tests PRIVATE advapi32)
   endif()
   # The debug log's planted links need symbolic links and interposing on
   # unlink: Linux only. The Windows log is made with CREATE_NEW, which never
