@@ -50,11 +50,13 @@ function(_flt_windows_targets)
   endif()
   # The debug log's planted links need symbolic links and interposing on
   # unlink: Linux only. The Windows log is made with CREATE_NEW, which never
-  # follows a link (tests/unit/win32/).
+  # follows a link; its own cases are in tests/hardening/win32/.
   if(TARGET hardening_tests)
     get_target_property(sources hardening_tests SOURCES)
     list(FILTER sources EXCLUDE REGEX "/hardening/debug_log_test\\.cpp$")
-    set_property(TARGET hardening_tests PROPERTY SOURCES ${sources})
+    file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/hardening/win32/*.cpp)
+    set_property(TARGET hardening_tests PROPERTY SOURCES ${sources} ${win32_sources})
+    target_link_libraries(hardening_tests PRIVATE advapi32)
   endif()
   set(dirs ${CMAKE_SOURCE_DIR}/tests)
   while(dirs)

@@ -85,12 +85,53 @@ DWORD shareModeOf() {
   return share;
 }
 
+using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+
+// GetFinalPathNameByHandleA (Windows Vista on), looked up by name once.
+GetFinalPathFn getFinalPath() {
+  static const GetFinalPathFn function = [] {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return GetFinalPathFn{nullptr};
+    return reinterpret_cast<GetFinalPathFn>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
+  }();
+  return function;
+}
+
+// The last part of a path, after its last "/" or "\".
+const char* lastPartOf(const char* path) {
+  const char* last = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == '\\') last = at + 1;
+  }
+  return last;
+}
+
+// True when the file open as `handle` is not what the last part of `path`
+// names itself, but a file that a link there led to. A link that the system
+// shows as a reparse point is caught by its attribute; this catches the one
+// it follows without showing it (wine shows a Unix symbolic link so): the
+// file's own name, as the system gives it, is not the one asked for. The
+// name asked for is compared in its long form. Where the system cannot give
+// the names, nothing is found.
+bool reachedThroughLink(HANDLE handle, const char* path) {
+  const GetFinalPathFn finalPath = getFinalPath();
+  if (finalPath == nullptr) return false;
+  char opened[kPathMax];
+  const DWORD openedLength = finalPath(handle, opened, sizeof opened, 0);
+  if (openedLength == 0 || openedLength >= sizeof opened) return false;
+  char asked[kPathMax];
+  const DWORD askedLength = ::GetLongPathNameA(path, asked, sizeof asked);
+  const char* askedName = askedLength != 0 && askedLength < sizeof asked ? asked : path;
+  return ::_stricmp(lastPartOf(opened), lastPartOf(askedName)) != 0;
+}
+
 // Fails (false, errno set) when the open file does not pass the checks that
 // `flags` ask for. Only regular disk files pass: a directory fails with EISDIR,
 // a pipe or a device (CON, NUL, COM1) with ENXIO, whatever the flags; with
 // kOsOpenNoLink a reparse point (a symbolic link, a junction) fails with
 // ELOOP, and with kOsOpenPrivate a file of another owner with EACCES.
-bool passesChecks(HANDLE handle, uint32_t flags) {
+bool passesChecks(HANDLE handle, const char* path, uint32_t flags) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     errno = ENXIO;
     return false;
@@ -100,7 +141,8 @@ bool passesChecks(HANDLE handle, uint32_t flags) {
     failWithLastError();
     return false;
   }
-  if ((flags & kOsOpenNoLink) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if ((flags & kOsOpenNoLink) && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                                   reachedThroughLink(handle, path))) {
     errno = ELOOP;
     return false;
   }
@@ -298,7 +340,7 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
     errno = reasonOfFailedOpen(path, ::GetLastError());
     return kOsNoFile;
   }
-  if (!passesChecks(handle, flags)) return closeAndFail(handle);
+  if (!passesChecks(handle, path, flags)) return closeAndFail(handle);
   if (flags & kOsOpenTruncate) {
     const int32_t emptied =
         (access & GENERIC_WRITE) ? emptyFile(handle) : emptyThroughWriter(handle, path);
@@ -400,6 +442,17 @@ int32_t osClose(OsFile file) {
 
 int32_t osUnlink(const char* path) {
   if (path == nullptr) return failWith(EINVAL);
+  if (!pathFits(path)) return -1;
+  // Windows deletes a link itself, never the file it names. A link that the
+  // system follows without showing it (a Unix symbolic link under wine, whose
+  // deletion removes the file it names) is refused instead.
+  const HANDLE probe = ::CreateFileA(path, FILE_READ_ATTRIBUTES, shareModeOf(), nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    const bool throughLink = reachedThroughLink(probe, path);
+    ::CloseHandle(probe);
+    if (throughLink) return failWith(EPERM);
+  }
   return ::_unlink(path) == 0 ? 0 : -1;
 }
 

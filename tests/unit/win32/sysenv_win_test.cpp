@@ -18,6 +18,7 @@
 #include "os_stat.h"
 #include "sysenv/os.h"
 #include "sysenv/os_services.h"
+#include "support/win32/wine_unix.h"
 #include "unit/sysenv_temp_dir.h"
 
 namespace {
@@ -84,128 +85,6 @@ TEST_F(SysenvWin, OnlyRegularFilesAreOpened) {
   EXPECT_EQ(osClose(regular), 0);
 }
 
-// Runs a Unix program, as wine can (it starts Unix executables given by their
-// Unix path), and waits until `done` holds, for a few seconds at most: wine
-// neither waits for a Unix program nor reports its exit code, so the caller
-// names the effect to wait for. False when the program cannot be started
-// (Windows) or the effect never comes.
-bool runUnixProgram(std::string commandLine, const std::function<bool()>& done) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-    return false;
-  }
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  constexpr auto kPatience = std::chrono::seconds(10);
-  const auto start = std::chrono::steady_clock::now();
-  while (!done()) {
-    if (std::chrono::steady_clock::now() - start > kPatience) return false;
-    ::Sleep(10);
-  }
-  return true;
-}
-
-// True when a name `name` is listed in the folder `dir`.
-bool listed(const std::string& dir, const std::string& name) {
-  WIN32_FIND_DATAA found;
-  const HANDLE listing = ::FindFirstFileA((dir + "\\*").c_str(), &found);
-  if (listing == INVALID_HANDLE_VALUE) return false;
-  bool seen = false;
-  do {
-    seen = seen || name == found.cFileName;
-  } while (::FindNextFileA(listing, &found));
-  ::FindClose(listing);
-  return seen;
-}
-
-// The owner of `path` as text, or empty.
-std::string ownerOf(const std::string& path) {
-  DWORD size = 0;
-  ::GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
-  std::vector<unsigned char> descriptor(size);
-  PSID owner = nullptr;
-  BOOL defaulted = FALSE;
-  if (size == 0 ||
-      !::GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), size,
-                          &size) ||
-      !::GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || owner == nullptr) {
-    return {};
-  }
-  char* text = nullptr;
-  if (!::ConvertSidToStringSidA(owner, &text)) return {};
-  std::string copy = text;
-  ::LocalFree(text);
-  return copy;
-}
-
-// The Unix path of a file, from wine's own kernel32 call; empty on Windows.
-std::string unixPathOf(const std::string& path) {
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (unixName == nullptr) return {};
-  const std::wstring wide = std::filesystem::absolute(path).wstring();
-  char* name = unixName(wide.c_str());
-  if (name == nullptr) return {};
-  std::string copy = name;
-  ::HeapFree(::GetProcessHeap(), 0, name);
-  return copy;
-}
-
-// The security identifier of the process's user, in a buffer of the caller's.
-PSID processUser(std::vector<unsigned char>& buffer) {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-  DWORD size = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  buffer.resize(size);
-  const bool read = ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-  ::CloseHandle(token);
-  return read ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
-}
-
-// The identifiers that the access list of `path` grants anything to.
-std::vector<std::string> grantedTo(const std::string& path) {
-  std::vector<std::string> granted;
-  DWORD size = 0;
-  ::GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-  std::vector<unsigned char> descriptor(size);
-  if (size == 0 || !::GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
-                                       size, &size)) {
-    return {"(unreadable)"};
-  }
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL acl = nullptr;
-  if (!::GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted) || !present ||
-      acl == nullptr) {
-    return {"(everyone: no access list)"};
-  }
-  for (DWORD i = 0; i < acl->AceCount; ++i) {
-    ACE_HEADER* header = nullptr;
-    if (!::GetAce(acl, i, reinterpret_cast<void**>(&header))) continue;
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-    char* text = nullptr;
-    if (::ConvertSidToStringSidA(reinterpret_cast<PSID>(&allowed->SidStart), &text)) {
-      granted.push_back(text);
-      ::LocalFree(text);
-    }
-  }
-  return granted;
-}
-
-std::string textOf(PSID sid) {
-  char* text = nullptr;
-  if (!::ConvertSidToStringSidA(sid, &text)) return {};
-  std::string copy = text;
-  ::LocalFree(text);
-  return copy;
-}
-
 // kOsOpenNoLink refuses a reparse point (a symbolic link, a junction);
 // kOsOpenPrivate gives a new file an access list for its user alone and
 // refuses a file of another owner. A file refused is left as it was.
@@ -218,17 +97,19 @@ std::string textOf(PSID sid) {
 // turns the owner-only access list into Unix permissions (rwxr-x---) and
 // reports it back as two entries, the user's and the system account's;
 // Windows keeps the one entry. The test checks that the user's entry is
-// there and that nobody else's is but, on wine, the system account's.
+// there and that nobody else's is but, on wine, the system account's
+// (winetest::ownerOnlyProblems).
 // A file of another owner is made by the Unix chown under wine (which runs
-// Unix programs); on Windows that needs the restore privilege, and the case
-// is skipped without it.
+// Unix programs); on Windows, where giving a file away needs the restore
+// privilege, that case is skipped.
 TEST_F(SysenvWin, NoLinkAndPrivateOpens) {
   constexpr uint32_t kEmptyForWriting = kOsOpenWriteOnly | kOsOpenTruncate;
   const std::string target = makeFile("target", "abcdef");
   const std::string link = path("link");
-  if (::CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) &&
-      (::GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-      ::GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  const bool linkMade = ::CreateSymbolicLinkA(link.c_str(), target.c_str(), 0);
+  const DWORD linkAttributes = ::GetFileAttributesA(link.c_str());
+  if (linkMade && linkAttributes != INVALID_FILE_ATTRIBUTES &&
+      (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     errno = 0;
     EXPECT_EQ(osOpen(link.c_str(), kEmptyForWriting | kOsOpenNoLink, 0), kOsNoFile);
     EXPECT_EQ(errno, ELOOP);
@@ -243,18 +124,7 @@ TEST_F(SysenvWin, NoLinkAndPrivateOpens) {
   const OsFile made = osOpen(path("made").c_str(), kOsOpenWriteCreate | kOsOpenPrivate, 0);
   ASSERT_NE(made, kOsNoFile);
   EXPECT_EQ(osClose(made), 0);
-  std::vector<unsigned char> userBuffer;
-  const PSID user = processUser(userBuffer);
-  ASSERT_NE(user, nullptr);
-  const std::vector<std::string> granted = grantedTo(path("made"));
-  const bool onWine = !unixPathOf(path("made")).empty();
-  EXPECT_NE(std::find(granted.begin(), granted.end(), textOf(user)), granted.end());
-  for (const std::string& to : granted) {
-    // wine's own entry for the system account: S-1-5-18.
-    if (to != textOf(user)) {
-      EXPECT_TRUE(onWine && to == "S-1-5-18") << "also granted to " << to;
-    }
-  }
+  EXPECT_EQ(winetest::ownerOnlyProblems(path("made")), "");
 
   const OsFile own = osOpen(target.c_str(), kEmptyForWriting | kOsOpenPrivate, 0);
   ASSERT_NE(own, kOsNoFile);
@@ -262,8 +132,9 @@ TEST_F(SysenvWin, NoLinkAndPrivateOpens) {
   EXPECT_EQ(readFile(target), "");
 
   const std::string others = makeFile("others", "abcdef");
-  if (!onWine || !runUnixProgram("/bin/chown 65534 " + unixPathOf(others),
-                                 [&] { return ownerOf(others) != textOf(user); })) {
+  const std::string user = winetest::processUser();
+  if (!winetest::runUnixProgram("/bin/chown 65534 " + winetest::unixPathOf(others),
+                                [&] { return winetest::ownerOf(others) != user; })) {
     GTEST_SKIP() << "no file of another owner can be made here";
   }
   errno = 0;
@@ -275,16 +146,16 @@ TEST_F(SysenvWin, NoLinkAndPrivateOpens) {
 // A new exclusive file never follows a link that stands in its place, also a
 // dangling one: the name is taken, and nothing is made where it points. The
 // link is made with the Unix ln under wine (wine lists no dangling link, so
-// the shell leaves a second file behind to say it is done); on Windows, which runs
-// no Unix program, the case is skipped: SysenvWin.NoLinkAndPrivateOpens has
-// the Windows links.
+// the shell leaves a second file behind to say it is done); on Windows,
+// which runs no Unix program, the case is skipped:
+// SysenvWin.NoLinkAndPrivateOpens has the Windows links.
 TEST_F(SysenvWin, ExclusiveCreateNeverFollowsALink) {
   const std::string link = path("log");
-  const std::string unixDir = unixPathOf(root_);
+  const std::string unixDir = winetest::unixPathOf(root_);
   if (unixDir.empty() ||
-      !runUnixProgram("/bin/sh -c \"ln -s " + unixDir + "/missing " + unixDir + "/log && touch " +
-                          unixDir + "/linked\"",
-                      [&] { return listed(root_, "linked"); })) {
+      !winetest::runUnixProgram("/bin/sh -c \"ln -s " + unixDir + "/missing " + unixDir +
+                                    "/log && touch " + unixDir + "/linked\"",
+                                [&] { return winetest::listed(root_, "linked"); })) {
     GTEST_SKIP() << "no Unix link can be made here (not wine)";
   }
   errno = 0;
@@ -379,7 +250,7 @@ TEST_F(SysenvWin, DeleteOnCloseRemovesTheOpenedFileAfterAChdir) {
   // Windows removes the renamed file; wine 8 keeps it (it removes the name it
   // was opened with only while that name is still the file's). Either way the
   // newcomer stays: checked on both, the removal on Windows only.
-  if (!::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")) {
+  if (!winetest::onWine()) {
     EXPECT_FALSE(exists(path("h")));
   }
 }
