@@ -86,3 +86,33 @@ function(_flt_windows_targets)
   endwhile()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _flt_windows_targets)
+
+# The ZIP of a Windows build (`cpack` in build/win32 or build/win64):
+# flt_xml.dll, the host header and the README and licence, in
+# flt_xml-<version>-<win32|win64>.zip beside the build. Only what is marked
+# for it goes in: the rest of the install rules are the Linux layout's.
+# Called from cmake/package.cmake in place of the Debian package.
+macro(flt_windows_package)
+  set(FLT_ZIP_COMPONENT windows_zip)
+  install(TARGETS flt_xml LIBRARY DESTINATION . COMPONENT ${FLT_ZIP_COMPONENT})
+  install(FILES ${CMAKE_SOURCE_DIR}/include/tstr/host.h DESTINATION include/tstr
+          COMPONENT ${FLT_ZIP_COMPONENT})
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .
+          COMPONENT ${FLT_ZIP_COMPONENT})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME flt_xml)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL ${FLT_ZIP_COMPONENT})
+  set(CPACK_ARCHIVE_WINDOWS_ZIP_FILE_NAME flt_xml-${PROJECT_VERSION}-${FLT_WINE_ARCH})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
+  include(CPack)
+  # The ZIP holds the module, the header, README and licence, and nothing else.
+  if(FLT_TESTS)
+    add_test(NAME windows_zip_holds_the_module_and_the_header
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-zip.sh ${CMAKE_BINARY_DIR}
+              ${CMAKE_BINARY_DIR}/flt_xml-${PROJECT_VERSION}-${FLT_WINE_ARCH}.zip)
+  endif()
+endmacro()
