@@ -7,6 +7,12 @@
 # note of owner "FDO", the format systemd-coredump reads), which
 # `fltxml --version` reports.
 
+# The Windows builds make a ZIP instead (cmake/windows.cmake).
+if(WIN32)
+  flt_windows_package()
+  return()
+endif()
+
 set(FLT_PACKAGE_NAME flt-xml)
 set(FLT_PACKAGE_METADATA
   "{\"type\":\"deb\",\"name\":\"${FLT_PACKAGE_NAME}\",\"version\":\"${PROJECT_VERSION}\"}")

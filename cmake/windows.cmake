@@ -44,14 +44,19 @@ function(_flt_windows_targets)
     list(FILTER sources EXCLUDE REGEX "/unit/sysenv_services_test\\.cpp$")
     file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/win32/*.cpp)
     set_property(TARGET unit_tests PROPERTY SOURCES ${sources} ${win32_sources})
+    # The tests read access lists and owners themselves (the layer looks the
+    # same calls up at run time, so the module imports no ADVAPI32).
+    target_link_libraries(unit_tests PRIVATE advapi32)
   endif()
   # The debug log's planted links need symbolic links and interposing on
   # unlink: Linux only. The Windows log is made with CREATE_NEW, which never
-  # follows a link (tests/unit/win32/).
+  # follows a link; its own cases are in tests/hardening/win32/.
   if(TARGET hardening_tests)
     get_target_property(sources hardening_tests SOURCES)
     list(FILTER sources EXCLUDE REGEX "/hardening/debug_log_test\\.cpp$")
-    set_property(TARGET hardening_tests PROPERTY SOURCES ${sources})
+    file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/hardening/win32/*.cpp)
+    set_property(TARGET hardening_tests PROPERTY SOURCES ${sources} ${win32_sources})
+    target_link_libraries(hardening_tests PRIVATE advapi32)
   endif()
   set(dirs ${CMAKE_SOURCE_DIR}/tests)
   while(dirs)
@@ -81,3 +86,33 @@ function(_flt_windows_targets)
   endwhile()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _flt_windows_targets)
+
+# The ZIP of a Windows build (`cpack` in build/win32 or build/win64):
+# flt_xml.dll, the host header and the README and licence, in
+# flt_xml-<version>-<win32|win64>.zip beside the build. Only what is marked
+# for it goes in: the rest of the install rules are the Linux layout's.
+# Called from cmake/package.cmake in place of the Debian package.
+macro(flt_windows_package)
+  set(FLT_ZIP_COMPONENT windows_zip)
+  install(TARGETS flt_xml LIBRARY DESTINATION . COMPONENT ${FLT_ZIP_COMPONENT})
+  install(FILES ${CMAKE_SOURCE_DIR}/include/tstr/host.h DESTINATION include/tstr
+          COMPONENT ${FLT_ZIP_COMPONENT})
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .
+          COMPONENT ${FLT_ZIP_COMPONENT})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME flt_xml)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL ${FLT_ZIP_COMPONENT})
+  set(CPACK_ARCHIVE_WINDOWS_ZIP_FILE_NAME flt_xml-${PROJECT_VERSION}-${FLT_WINE_ARCH})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
+  include(CPack)
+  # The ZIP holds the module, the header, README and licence, and nothing else.
+  if(FLT_TESTS)
+    add_test(NAME windows_zip_holds_the_module_and_the_header
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-zip.sh ${CMAKE_BINARY_DIR}
+              ${CMAKE_BINARY_DIR}/flt_xml-${PROJECT_VERSION}-${FLT_WINE_ARCH}.zip)
+  endif()
+endmacro()

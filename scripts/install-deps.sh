@@ -15,9 +15,10 @@ native=("${tool[@]}" binutils libgtest-dev libgmock-dev clang clang-tidy cppchec
 foreign=(g++-multilib libexpat1-dev:i386 libgtest-dev:i386)
 # The Windows builds: mingw-w64 (posix threads), GoogleTest's sources to build
 # for the target, dpkg-dev to unpack expat's Debian source, wine to run the
-# tests (wine32 for the 32-bit build, wine64 for the 64-bit one).
+# tests (wine32 for the 32-bit build, wine64 for the 64-bit one), unzip to
+# check the ZIPs.
 windows=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
-         binutils-mingw-w64-x86-64 googletest dpkg-dev wine wine64 wine32:i386)
+         binutils-mingw-w64-x86-64 googletest dpkg-dev wine wine64 wine32:i386 unzip)
 
 if [ "${1:-}" = "--tool" ]; then
   shift

@@ -43,7 +43,7 @@ size_t openReferenceBefore(const char* run, size_t cut) {
   }
 }
 
-// The length of the head of a held run of at least kRunCutSize bytes that goes out now.
+// The length of the head of a held run of more than kRunCutSize bytes that goes out now.
 size_t runCut(const char* run, bool inCdata) {
   size_t cut = kRunCutSize;
   for (size_t at = kRunCutSize; at > kRunCutSize - kRunCutWindow; --at) {
@@ -62,10 +62,11 @@ size_t runCut(const char* run, bool inCdata) {
   return cut;
 }
 
-// Converts heads of the held run while it is at the cut size.
+// Converts heads of the held run while it is longer than the cut size: the
+// byte after the cut must be there, or a character could be cut in two.
 void pendingTextCut(xmlCbs* context) {
   GrowBuffer& pending = context->pending;
-  while (pending.length >= kRunCutSize && textRunWanted(context)) {
+  while (pending.length > kRunCutSize && textRunWanted(context)) {
     const size_t head = runCut(pending.data, context->inCdata != 0);
     const size_t rest = pending.length - head;
     char* copy = xmlCbsStrndup(context, pending.data, head);

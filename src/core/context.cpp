@@ -74,6 +74,7 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->skipDepth = 0;
   context->lostDepth = 0;
   context->docHeadLength = 0;
+  context->docCarryLength = 0;
   if (context->zoneStack != nullptr) {
     logWrite(context, msg::kLogCleanUpImbalance);
     zonePopAll(context, &context->zoneStack);

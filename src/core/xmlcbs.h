@@ -99,6 +99,8 @@ struct xmlCbs {
   uint32_t lostDepth;        // open elements not on the stack because a push failed
   uint8_t docHead[2];        // the document's first bytes, which tell UTF-16 from 8-bit text
   uint8_t docHeadLength;
+  uint8_t docCarry[3];       // the end of the last piece, not yet parsed (see filter/feed.h)
+  uint8_t docCarryLength;
   // Character data held back until the parser's run is complete: expat cuts
   // runs where its input ends and inside CDATA sections; the pieces are
   // joined here before they are converted.

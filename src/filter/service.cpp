@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "core/parse_error.h"
 #include "filter/entries.h"
+#include "filter/feed.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
 
@@ -44,21 +45,6 @@ bool parserRecycle(xmlCbs* context, XML_Parser parser) {
     return false;
   }
   return XML_ParserReset(parser, nullptr) == XML_TRUE;
-}
-
-// XML_Parse takes an int length: longer texts are fed in pieces.
-bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final) {
-  do {
-    const size_t piece = length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX)
-                                                                : length;
-    length -= piece;
-    if (XML_Parse(parser, bytes, static_cast<int>(piece), final && length == 0) ==
-        XML_STATUS_ERROR) {
-      return false;
-    }
-    bytes += piece;
-  } while (length > 0);
-  return true;
 }
 
 // Counts the document's bytes and keeps its first two, which tell its encoding family.
@@ -180,9 +166,9 @@ int16_t parseBuffer(xmlCbs* context, const char* bytes, size_t length, bool line
   if (context == nullptr || context->parser == nullptr) return kStatusBadArg;
   if (bytes == nullptr) length = 0;
   noteDocumentStart(context, bytes, length);
-  if (!parseBytes(context->parser, bytes, length, final)) return parseFailed(context);
+  if (!feedDocument(context, bytes, length, final)) return parseFailed(context);
   // The line feed after a line is part of the document like the line itself.
-  if (line && !final && !parseBytes(context->parser, kLineEnd, 1, false)) {
+  if (line && !final && !feedDocument(context, kLineEnd, 1, false)) {
     return parseFailed(context);
   }
   return kStatusOk;
@@ -227,7 +213,7 @@ int16_t parseFile(xmlCbs* context, const TstrToken* token, TstrWord openMode) {
     buffer.get()[got] = '\0';
     total += static_cast<uint64_t>(got);
     noteDocumentStart(context, buffer.get(), static_cast<size_t>(got));
-    if (!parseBytes(context->parser, buffer.get(), static_cast<size_t>(got), false)) {
+    if (!feedDocument(context, buffer.get(), static_cast<size_t>(got), false)) {
       result = parseFailed(context);
       break;
     }

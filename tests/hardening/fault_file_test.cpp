@@ -93,6 +93,14 @@ void expectNoDescriptorLeft(const std::set<int>& before, bool closeFailed) {
 #endif
 }
 
+// Windows keeps the name of a file deleted while a handle to it is open until
+// that handle closes (the deletion is pending); POSIX removes it at once.
+#ifdef _WIN32
+constexpr bool kDeletedOpenFileKeepsItsName = true;
+#else
+constexpr bool kDeletedOpenFileKeepsItsName = false;
+#endif
+
 const std::string kDocument = hardening::kRichDocument;
 
 // A document larger than two file chunks, so that a file token reads it in
@@ -292,6 +300,11 @@ TEST(FileFaults, LoggedRun) {
         EXPECT_TRUE(exists);
       } else if (op == OsFileOp::kOpen) {
         EXPECT_FALSE(exists);  // deleted, and not made again
+      } else if (op == OsFileOp::kClose && n == 1 && kDeletedOpenFileKeepsItsName) {
+        // The probe's failed close left its handle open, so the old log's
+        // deletion waits for it and its name cannot be taken by a new log:
+        // this run has none. (On POSIX the name is free at once.)
+        EXPECT_EQ(log, "");
       } else if (op == OsFileOp::kWrite) {
         EXPECT_LT(log.size(), cleanLog.size());  // one piece is missing, nothing else
         EXPECT_EQ(log.find(hardening::kLeakLine), std::string::npos);

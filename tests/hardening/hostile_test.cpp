@@ -481,10 +481,11 @@ TEST(Hostile, ExternalEntitiesAreNeverOpened) {
   const ExternalCase cases[] = {
       {"FifoBySystemId",
        R"(<!DOCTYPE d [<!ENTITY e SYSTEM ")" + fifo + "\">]><d>&e;</d>",
-       "zone+ d\nmarkup <d>\ntext \"" + fifo + "\"\nzone- d\nmarkup </d>\n"},
+       "zone+ d\nmarkup <d>\ntext \"" + tstrhost::escapeBytes(fifo) + "\"\nzone- d\nmarkup </d>\n"},
       {"LocalFileUrl",
        R"(<!DOCTYPE d [<!ENTITY e SYSTEM "file://)" + local + "\">]><d>&e;</d>",
-       "zone+ d\nmarkup <d>\ntext \"file://" + local + "\"\nzone- d\nmarkup </d>\n"},
+       "zone+ d\nmarkup <d>\ntext \"file://" + tstrhost::escapeBytes(local) +
+           "\"\nzone- d\nmarkup </d>\n"},
       {"RemoteUrlByPublicId",
        R"(<!DOCTYPE d [<!ENTITY e PUBLIC "-//X//EN" "http://example.invalid/e.xml">]><d>&e;</d>)",
        "zone+ d\nmarkup <d>\ntext \"http://example.invalid/e.xml\"\nzone- d\nmarkup </d>\n"},

@@ -8,9 +8,14 @@
 // under test goes on instead of hanging the test. For the same reason it also
 // opens the pipe for reading now and then, which lets a waiting writer go on
 // (its open then succeeds, which the test sees). Ask readerWaited() once the
-// code under test has returned.
+// code under test has returned. Windows has no pipes in folders: its watch is
+// in support/win32/fifo_watch_win.h, and path() says where its pipe is.
 #ifndef TESTS_SUPPORT_FIFO_WATCH_H
 #define TESTS_SUPPORT_FIFO_WATCH_H
+
+#ifdef _WIN32
+#include "support/win32/fifo_watch_win.h"
+#else
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,4 +72,5 @@ class FifoWatch {
 
 }  // namespace testsupport
 
+#endif  // _WIN32
 #endif  // TESTS_SUPPORT_FIFO_WATCH_H

@@ -99,6 +99,10 @@ TEST_F(SysenvFiles, OpenRefusesNullPath) {
   EXPECT_EQ(errno, EINVAL);
 }
 
+// POSIX only (mkfifo, /dev/null, fcntl): what the POSIX layer does with each
+// kind. The Windows layer opens none of them, whatever the flags:
+// SysenvWin.OnlyRegularFilesAreOpened (tests/unit/win32/).
+#ifndef _WIN32
 // Files that are no regular files. A directory never opens; with
 // kOsOpenRegularOnly neither does a pipe or a device, and the open never waits
 // for a pipe's other end.
@@ -153,6 +157,8 @@ TEST_F(SysenvFiles, OnlyRegularFilesOpenWhenAskedAndNothingWaits) {
   }
 }
 
+// POSIX only (symlink, chown, permission bits). The Windows counterpart, with
+// reparse points and access lists: SysenvWin.NoLinkAndPrivateOpens.
 // kOsOpenNoLink refuses a symbolic link; kOsOpenPrivate creates owner-only
 // files and refuses another user's. A file refused is left as it was, also
 // when truncation was asked.
@@ -185,6 +191,7 @@ TEST_F(SysenvFiles, NoLinkAndPrivateOpens) {
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(readFile(others), "abcdef");
 }
+#endif  // _WIN32
 
 TEST_F(SysenvFiles, ReadGivesTheRestThenZero) {
   const OsFile handle = osOpen(makeFile("f", "abcdef").c_str(), kOsOpenReadExisting, 0);
@@ -270,10 +277,12 @@ TEST_F(SysenvFiles, FlushSetsModificationTimeWithoutWrites) {
   for (const uint32_t flags : {kOsOpenReadExisting, kOsOpenWriteCreate}) {
     SCOPED_TRACE(flags);
     const std::string file = makeFile("f", "abc");
-    const timeval past[2] = {{kPast, 0}, {kPast, 0}};
-    ASSERT_EQ(::utimes(file.c_str(), past), 0);
     const OsFile handle = osOpen(file.c_str(), flags, 0);
     ASSERT_NE(handle, kOsNoFile);
+    // Set once the file is open: an open may count as an access itself
+    // (wine's does, when it asks the file's kind).
+    const timeval past[2] = {{kPast, 0}, {kPast, 0}};
+    ASSERT_EQ(::utimes(file.c_str(), past), 0);
     const time_t before = ::time(nullptr);
     EXPECT_EQ(osFlush(handle), 0);
     struct stat status;
@@ -287,7 +296,11 @@ TEST_F(SysenvFiles, FlushSetsModificationTimeWithoutWrites) {
 
 // A delete-on-close file opened by a relative path is the one removed at the
 // close, whatever the current directory is by then; a file that has since
-// taken its name is left alone.
+// taken its name is left alone. POSIX only: on Windows nobody may read a file
+// that is open for deletion without sharing its deletion, which the test's
+// reader does not; the counterpart is
+// SysenvWin.DeleteOnCloseRemovesTheOpenedFileAfterAChdir.
+#ifndef _WIN32
 TEST_F(SysenvFiles, DeleteOnCloseRemovesTheFileThatWasOpened) {
   constexpr uint32_t kDeleteOnClose = kOsOpenReadWrite | kOsOpenDeleteOnClose;
   const std::string elsewhere = path("elsewhere");
@@ -311,12 +324,13 @@ TEST_F(SysenvFiles, DeleteOnCloseRemovesTheFileThatWasOpened) {
   EXPECT_EQ(osClose(replaced), 0);
   EXPECT_EQ(readFile(path("elsewhere/f")), std::string("newcomer"));
 }
+#endif  // _WIN32
 
 // A move that would leave the 32-bit positions fails and leaves the position.
 TEST_F(SysenvFiles, SeekPastTwoGibibytesFailsWithoutMoving) {
   constexpr int64_t kThreeGiB = int64_t{3} << 30;
   const std::string file = makeFile("big", "");
-  ASSERT_EQ(::truncate(file.c_str(), kThreeGiB), 0);  // sparse
+  std::filesystem::resize_file(file, kThreeGiB);  // sparse
   const OsFile handle = osOpen(file.c_str(), kOsOpenReadExisting, 0);
   ASSERT_NE(handle, kOsNoFile);
   ASSERT_EQ(osSeek(handle, INT32_MAX - 9, kOsSeekSet), INT32_MAX - 9);
@@ -522,7 +536,7 @@ bool runFileOp(OsFileOp op, const std::string& file) {
     case OsFileOp::kClose: {
       ok = osClose(handle) == 0;
       const int reason = errno;
-      if (!ok) ::close(handle);  // a failed close leaves the handle open
+      if (!ok) osClose(handle);  // a failed close leaves the handle open; the fault is spent
       errno = reason;
       return ok;
     }

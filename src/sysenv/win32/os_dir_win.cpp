@@ -72,7 +72,7 @@ OsDir* osOpenDir(const char* path) {
       errno = reason;
       return nullptr;
     }
-    dir->endFlag = 1;  // nothing there: an empty listing
+    dir->endFlag = kOsDirEnded;  // nothing there: an empty listing
     return dir;
   }
   dir->findData.stream = reinterpret_cast<void*>(listing);
@@ -82,15 +82,22 @@ OsDir* osOpenDir(const char* path) {
 }
 
 OsDirEntry* osReadDir(OsDir* dir) {
-  if (dir == nullptr || dir->endFlag != 0 || dir->findData.stream == nullptr) return nullptr;
+  if (dir == nullptr || dir->endFlag != kOsDirReading || dir->findData.stream == nullptr) {
+    return nullptr;
+  }
   // The first call hands out the entry found when the listing started.
   if (dir->count != 0) {
     const int reason = errno;
     __finddata64_t found;
     if (::_findnext64(listingOf(dir), &found) != 0) {
-      // The end (ENOENT) leaves errno as it was; a failed read leaves its reason.
-      if (errno == ENOENT) errno = reason;
-      dir->endFlag = 1;
+      // The end (ENOENT: no more files) leaves errno as it was; a failed read
+      // leaves its reason and is told from the end.
+      if (errno == ENOENT) {
+        errno = reason;
+        dir->endFlag = kOsDirEnded;
+      } else {
+        dir->endFlag = kOsDirFailed;
+      }
       return nullptr;
     }
     errno = reason;

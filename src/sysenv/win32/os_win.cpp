@@ -2,9 +2,9 @@
 // SetFilePointer, GetFileSize, FlushFileBuffers and SetFileTime, CloseHandle.
 //
 // Only regular disk files are handed out: a pipe, a device (CON, NUL, COM1)
-// or a directory is closed again at once and refused, so no read of the
-// filter ever waits on one. Truncation happens after that check, so nothing
-// but a regular file is ever emptied. Delete-on-close is the system's own
+// or a directory is closed again at once and refused, whatever the flags ask,
+// so no read of the filter ever waits on one. Truncation happens after the
+// checks, so nothing but a regular file that passed them is ever emptied. Delete-on-close is the system's own
 // (FILE_FLAG_DELETE_ON_CLOSE): it removes the file that was opened, whatever
 // the current directory is by the time the handle closes.
 #include <io.h>
@@ -47,6 +47,8 @@ constexpr ErrorTranslation kErrorTranslations[] = {
     {ERROR_MOD_NOT_FOUND, ENOENT},
     {ERROR_PROC_NOT_FOUND, ENOENT},
     {ERROR_BAD_EXE_FORMAT, ENOEXEC},
+    // Every instance of a named pipe is taken: no file, and nothing to wait for.
+    {ERROR_PIPE_BUSY, ENXIO},
 };
 
 // Files shorter than this are sized and positioned in 32 bits.
@@ -83,11 +85,55 @@ DWORD shareModeOf() {
   return share;
 }
 
-// True when `handle` is a regular disk file (no pipe, device or directory);
-// otherwise errno is set to EACCES, the reason a directory gives.
-bool isRegularFile(HANDLE handle) {
+using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+
+// GetFinalPathNameByHandleA (Windows Vista on), looked up by name once.
+GetFinalPathFn getFinalPath() {
+  static const GetFinalPathFn function = [] {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return GetFinalPathFn{nullptr};
+    return reinterpret_cast<GetFinalPathFn>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
+  }();
+  return function;
+}
+
+// The last part of a path, after its last "/" or "\".
+const char* lastPartOf(const char* path) {
+  const char* last = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == '\\') last = at + 1;
+  }
+  return last;
+}
+
+// True when the file open as `handle` is not what the last part of `path`
+// names itself, but a file that a link there led to. A link that the system
+// shows as a reparse point is caught by its attribute; this catches the one
+// it follows without showing it (wine shows a Unix symbolic link so): the
+// file's own name, as the system gives it, is not the one asked for. The
+// name asked for is compared in its long form. Where the system cannot give
+// the names, nothing is found.
+bool reachedThroughLink(HANDLE handle, const char* path) {
+  const GetFinalPathFn finalPath = getFinalPath();
+  if (finalPath == nullptr) return false;
+  char opened[kPathMax];
+  const DWORD openedLength = finalPath(handle, opened, sizeof opened, 0);
+  if (openedLength == 0 || openedLength >= sizeof opened) return false;
+  char asked[kPathMax];
+  const DWORD askedLength = ::GetLongPathNameA(path, asked, sizeof asked);
+  const char* askedName = askedLength != 0 && askedLength < sizeof asked ? asked : path;
+  return ::_stricmp(lastPartOf(opened), lastPartOf(askedName)) != 0;
+}
+
+// Fails (false, errno set) when the open file does not pass the checks that
+// `flags` ask for. Only regular disk files pass: a directory fails with EISDIR,
+// a pipe or a device (CON, NUL, COM1) with ENXIO, whatever the flags; with
+// kOsOpenNoLink a reparse point (a symbolic link, a junction) fails with
+// ELOOP, and with kOsOpenPrivate a file of another owner with EACCES.
+bool passesChecks(HANDLE handle, const char* path, uint32_t flags) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    errno = EACCES;
+    errno = ENXIO;
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -95,10 +141,16 @@ bool isRegularFile(HANDLE handle) {
     failWithLastError();
     return false;
   }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    errno = EACCES;
+  if ((flags & kOsOpenNoLink) && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                                   reachedThroughLink(handle, path))) {
+    errno = ELOOP;
     return false;
   }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    errno = EISDIR;
+    return false;
+  }
+  if ((flags & kOsOpenPrivate) && !isCallersFile(handle)) return false;
   return true;
 }
 
@@ -111,17 +163,47 @@ int32_t emptyFile(HANDLE handle) {
   return 0;
 }
 
-// Empties the file at `path` through a short-lived writing handle: the way a
-// read-only handle gets a truncated file. 0 or -1 with errno.
-int32_t emptyByPath(const char* path) {
+// True when the two handles are the same file (volume and file index).
+bool sameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// Empties the file open as the read-only `handle` (`path` is what it was
+// opened as) through a short-lived writing handle: TRUNCATE_EXISTING needs
+// write access. That handle opens no link, and it empties only the file
+// already open, not what the path names by now. 0 or -1 with errno.
+int32_t emptyThroughWriter(HANDLE handle, const char* path) {
   const HANDLE writer = ::CreateFileA(path, GENERIC_WRITE, shareModeOf(), nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
   if (writer == INVALID_HANDLE_VALUE) return failWithLastError();
-  const int32_t done = isRegularFile(writer) ? emptyFile(writer) : -1;
+  int32_t done = -1;
+  if (sameFile(handle, writer)) {
+    done = emptyFile(writer);
+  } else {
+    errno = EACCES;  // the name was given to another file meanwhile
+  }
   const int reason = errno;
   ::CloseHandle(writer);
   errno = reason;
   return done;
+}
+
+// The reason a CreateFileA of `path` failed with `code`: a directory opened
+// without backup semantics is refused as access denied, and told here.
+int reasonOfFailedOpen(const char* path, DWORD code) {
+  if (code == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return EISDIR;
+    }
+  }
+  return errnoOf(code);
 }
 
 // A read or write that the handle's access does not allow fails with EBADF,
@@ -243,16 +325,25 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
   }
   if (osFileFaultFires(OsFileOp::kOpen, EACCES)) return kOsNoFile;
   if (!pathFits(path)) return kOsNoFile;
+  const bool isPrivate = (flags & kOsOpenPrivate) != 0;
   const DWORD access = accessOf(flags);
-  const HANDLE handle = ::CreateFileA(path, access, shareModeOf(), nullptr, dispositionOf(flags),
-                                      FILE_ATTRIBUTE_NORMAL | systemFlagsOf(flags), nullptr);
+  DWORD systemFlags = FILE_ATTRIBUTE_NORMAL | systemFlagsOf(flags);
+  // The link itself is opened, so that the checks see it and refuse it.
+  if (flags & kOsOpenNoLink) systemFlags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  // A private file is made its user's alone; an existing one's owner is read.
+  OwnerOnly ownerOnly;
+  if (isPrivate && !ownerOnly.make()) return kOsNoFile;
+  const HANDLE handle = ::CreateFileA(path, access | (isPrivate ? READ_CONTROL : 0), shareModeOf(),
+                                      isPrivate ? ownerOnly.attributes() : nullptr,
+                                      dispositionOf(flags), systemFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    failWithLastError();
+    errno = reasonOfFailedOpen(path, ::GetLastError());
     return kOsNoFile;
   }
-  if (!isRegularFile(handle)) return closeAndFail(handle);
+  if (!passesChecks(handle, path, flags)) return closeAndFail(handle);
   if (flags & kOsOpenTruncate) {
-    const int32_t emptied = (access & GENERIC_WRITE) ? emptyFile(handle) : emptyByPath(path);
+    const int32_t emptied =
+        (access & GENERIC_WRITE) ? emptyFile(handle) : emptyThroughWriter(handle, path);
     if (emptied != 0) return closeAndFail(handle);
   }
   return toFile(handle);
@@ -351,6 +442,17 @@ int32_t osClose(OsFile file) {
 
 int32_t osUnlink(const char* path) {
   if (path == nullptr) return failWith(EINVAL);
+  if (!pathFits(path)) return -1;
+  // Windows deletes a link itself, never the file it names. A link that the
+  // system follows without showing it (a Unix symbolic link under wine, whose
+  // deletion removes the file it names) is refused instead.
+  const HANDLE probe = ::CreateFileA(path, FILE_READ_ATTRIBUTES, shareModeOf(), nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    const bool throughLink = reachedThroughLink(probe, path);
+    ::CloseHandle(probe);
+    if (throughLink) return failWith(EPERM);
+  }
   return ::_unlink(path) == 0 ? 0 : -1;
 }
 

@@ -40,6 +40,27 @@ inline constexpr size_t kPathMax = MAX_PATH;
 /// True when `path` fits kPathMax; otherwise sets errno to ENAMETOOLONG.
 bool pathFits(const char* path);
 
+/// Security attributes that give a new file to the calling user alone: a
+/// protected access list with one entry, the process's user. Kept on the
+/// caller's stack for the CreateFileA call.
+class OwnerOnly {
+ public:
+  /// Builds the attributes; false with errno set when it cannot.
+  bool make();
+  SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+ private:
+  alignas(8) unsigned char identity_[256];
+  alignas(8) unsigned char acl_[128];
+  alignas(8) unsigned char descriptor_[64];
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+/// True when the open file's owner is the calling user (or the owner the
+/// system gives the user's new files); otherwise false with errno set
+/// (EACCES for another owner). The handle needs READ_CONTROL.
+bool isCallersFile(HANDLE handle);
+
 }  // namespace oswin
 
 #endif  // SYSENV_WIN32_OS_WIN_H

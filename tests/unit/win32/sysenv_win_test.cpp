@@ -10,11 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <string>
+#include <vector>
+#include <sddl.h>
 
 #include "os_stat.h"
 #include "sysenv/os.h"
 #include "sysenv/os_services.h"
+#include "support/win32/wine_unix.h"
 #include "unit/sysenv_temp_dir.h"
 
 namespace {
@@ -39,8 +43,9 @@ class SilentPipe {
 
 // --- What osOpen hands out -------------------------------------------------------
 
-// Only regular files are opened; the others fail at once with EACCES, the
-// reason Windows gives for a directory.
+// Only regular files are opened, whatever the flags: a directory fails with
+// EISDIR, a pipe or a device with ENXIO, at once (a pipe's server that never
+// writes would make any read wait forever). A file refused is never emptied.
 TEST_F(SysenvWin, OnlyRegularFilesAreOpened) {
   const std::string dir = path("dir");
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
@@ -51,21 +56,113 @@ TEST_F(SysenvWin, OnlyRegularFilesAreOpened) {
     const char* label;
     std::string path;
     uint32_t flags;
+    int reason;
   };
   const Case cases[] = {
-      {"directory", dir, kOsOpenReadExisting},
-      {"directory with backup semantics", dir, kOsOpenReadExisting | kBackupSemantics},
-      {"directory for writing", dir, kOsOpenWriteCreate},
-      {"named pipe", pipe.name(), kOsOpenReadExisting},
-      {"null device", "NUL", kOsOpenReadExisting},
-      {"null device, truncated", "NUL", kOsOpenWriteOnly | kOsOpenTruncate},
+      {"directory", dir, kOsOpenReadExisting, EISDIR},
+      {"directory, regular only", dir, kOsOpenReadRegular, EISDIR},
+      {"directory with backup semantics", dir, kOsOpenReadExisting | kBackupSemantics, EISDIR},
+      {"directory for writing", dir, kOsOpenWriteCreate, EISDIR},
+      {"named pipe", pipe.name(), kOsOpenReadExisting, ENXIO},
+      {"named pipe, regular only", pipe.name(), kOsOpenReadRegular, ENXIO},
+      // As style.xml in the style directory \\.\pipe: the "/" is taken too.
+      {"named pipe after a slash", "\\\\.\\pipe/" + pipe.name().substr(9), kOsOpenReadRegular,
+       ENXIO},
+      {"named pipe, truncated", pipe.name(), kOsOpenRegularOnly | kOsOpenWriteOnly | kOsOpenTruncate,
+       ENXIO},
+      {"null device", "NUL", kOsOpenReadExisting, ENXIO},
+      {"null device, regular only", "NUL", kOsOpenReadRegular, ENXIO},
+      {"null device, truncated", "NUL", kOsOpenWriteOnly | kOsOpenTruncate, ENXIO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     errno = 0;
     EXPECT_EQ(osOpen(c.path.c_str(), c.flags, 0), kOsNoFile);
-    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(errno, c.reason);
   }
+  const OsFile regular = osOpen(makeFile("f", "abc").c_str(), kOsOpenReadRegular, 0);
+  EXPECT_NE(regular, kOsNoFile);
+  EXPECT_EQ(osClose(regular), 0);
+}
+
+// kOsOpenNoLink refuses a reparse point (a symbolic link, a junction);
+// kOsOpenPrivate gives a new file an access list for its user alone and
+// refuses a file of another owner. A file refused is left as it was.
+//
+// Windows and wine differ here. Windows makes symbolic links as reparse
+// points (with the right to make them); wine 8 reports success for
+// CreateSymbolicLinkA but makes nothing, and shows a Unix symbolic link as the
+// file it names, so no Windows program can tell it is a link: the link part
+// runs where a link can be made and seen, and is skipped under wine. Wine
+// turns the owner-only access list into Unix permissions (rwxr-x---) and
+// reports it back as two entries, the user's and the system account's;
+// Windows keeps the one entry. The test checks that the user's entry is
+// there and that nobody else's is but, on wine, the system account's
+// (winetest::ownerOnlyProblems).
+// A file of another owner is made by the Unix chown under wine (which runs
+// Unix programs); on Windows, where giving a file away needs the restore
+// privilege, that case is skipped.
+TEST_F(SysenvWin, NoLinkAndPrivateOpens) {
+  constexpr uint32_t kEmptyForWriting = kOsOpenWriteOnly | kOsOpenTruncate;
+  const std::string target = makeFile("target", "abcdef");
+  const std::string link = path("link");
+  const bool linkMade = ::CreateSymbolicLinkA(link.c_str(), target.c_str(), 0);
+  const DWORD linkAttributes = ::GetFileAttributesA(link.c_str());
+  if (linkMade && linkAttributes != INVALID_FILE_ATTRIBUTES &&
+      (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    errno = 0;
+    EXPECT_EQ(osOpen(link.c_str(), kEmptyForWriting | kOsOpenNoLink, 0), kOsNoFile);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(readFile(target), "abcdef");
+  } else {
+    std::printf("[ NOTE     ] no symbolic link can be made and seen here (wine): link part skipped\n");
+  }
+  const OsFile plain = osOpen(target.c_str(), kOsOpenReadRegular | kOsOpenNoLink, 0);
+  EXPECT_NE(plain, kOsNoFile) << "a file that is no link opens";
+  EXPECT_EQ(osClose(plain), 0);
+
+  const OsFile made = osOpen(path("made").c_str(), kOsOpenWriteCreate | kOsOpenPrivate, 0);
+  ASSERT_NE(made, kOsNoFile);
+  EXPECT_EQ(osClose(made), 0);
+  EXPECT_EQ(winetest::ownerOnlyProblems(path("made")), "");
+
+  const OsFile own = osOpen(target.c_str(), kEmptyForWriting | kOsOpenPrivate, 0);
+  ASSERT_NE(own, kOsNoFile);
+  EXPECT_EQ(osClose(own), 0);
+  EXPECT_EQ(readFile(target), "");
+
+  const std::string others = makeFile("others", "abcdef");
+  const std::string user = winetest::processUser();
+  if (!winetest::runUnixProgram("/bin/chown 65534 " + winetest::unixPathOf(others),
+                                [&] { return winetest::ownerOf(others) != user; })) {
+    GTEST_SKIP() << "no file of another owner can be made here";
+  }
+  errno = 0;
+  EXPECT_EQ(osOpen(others.c_str(), kEmptyForWriting | kOsOpenPrivate, 0), kOsNoFile);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(readFile(others), "abcdef");
+}
+
+// A new exclusive file never follows a link that stands in its place, also a
+// dangling one: the name is taken, and nothing is made where it points. The
+// link is made with the Unix ln under wine (wine lists no dangling link, so
+// the shell leaves a second file behind to say it is done); on Windows,
+// which runs no Unix program, the case is skipped:
+// SysenvWin.NoLinkAndPrivateOpens has the Windows links.
+TEST_F(SysenvWin, ExclusiveCreateNeverFollowsALink) {
+  const std::string link = path("log");
+  const std::string unixDir = winetest::unixPathOf(root_);
+  if (unixDir.empty() ||
+      !winetest::runUnixProgram("/bin/sh -c \"ln -s " + unixDir + "/missing " + unixDir +
+                                    "/log && touch " + unixDir + "/linked\"",
+                                [&] { return winetest::listed(root_, "linked"); })) {
+    GTEST_SKIP() << "no Unix link can be made here (not wine)";
+  }
+  errno = 0;
+  EXPECT_EQ(osOpen(link.c_str(), kOsOpenWriteCreate | kOsOpenExclusive | kOsOpenPrivate, 0),
+            kOsNoFile);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(exists(path("missing")));
 }
 
 // The system's error codes become errno values; the table's four and the
@@ -141,6 +238,21 @@ TEST_F(SysenvWin, DeleteOnCloseRemovesTheOpenedFileAfterAChdir) {
   std::filesystem::current_path(before);
   EXPECT_FALSE(exists(path("f")));
   EXPECT_EQ(readFile(path("elsewhere/f")), std::string("keep"));
+  // Renamed while open, with a newcomer under its old name: the file that was
+  // opened goes, the newcomer stays.
+  const OsFile renamed = osOpen(makeFile("g", "opened").c_str(),
+                                kOsOpenReadWrite | kOsOpenDeleteOnClose, 0);
+  ASSERT_NE(renamed, kOsNoFile);
+  ASSERT_TRUE(::MoveFileA(path("g").c_str(), path("h").c_str()));
+  makeFile("g", "newcomer");
+  EXPECT_EQ(osClose(renamed), 0);
+  EXPECT_EQ(readFile(path("g")), std::string("newcomer"));
+  // Windows removes the renamed file; wine 8 keeps it (it removes the name it
+  // was opened with only while that name is still the file's). Either way the
+  // newcomer stays: checked on both, the removal on Windows only.
+  if (!winetest::onWine()) {
+    EXPECT_FALSE(exists(path("h")));
+  }
 }
 
 // A position past 2 GiB - 1 cannot be reported in 32 bits: the seek fails
@@ -264,6 +376,7 @@ TEST_F(SysenvWin, ListingPatternTakesEitherSeparator) {
     EXPECT_STREQ(listing->pathCopy, dir.c_str());
     std::set<std::string> names;
     uint32_t position = 0;
+    errno = EDOM;
     while (OsDirEntry* entry = osReadDir(listing)) {
       EXPECT_EQ(entry->number, 1u);
       EXPECT_EQ(entry->position, ++position);
@@ -272,11 +385,14 @@ TEST_F(SysenvWin, ListingPatternTakesEitherSeparator) {
       names.insert(entry->name);
     }
     EXPECT_EQ(names, (std::set<std::string>{".", "..", "one", "two"}));
+    EXPECT_EQ(listing->endFlag, kOsDirEnded) << "the end is no failed read";
+    EXPECT_EQ(errno, EDOM) << "the end leaves errno";
     EXPECT_EQ(osReadDir(listing), nullptr);
     EXPECT_EQ(osCloseDir(listing), 0);
   }
   OsDir* nothing = osOpenDir(path("missing").c_str());
   ASSERT_NE(nothing, nullptr);
+  EXPECT_EQ(nothing->endFlag, kOsDirEnded);
   EXPECT_EQ(osReadDir(nothing), nullptr);
   EXPECT_EQ(osCloseDir(nothing), 0);
   EXPECT_EQ(osReadDir(nullptr), nullptr);

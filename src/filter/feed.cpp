@@ -1,0 +1,138 @@
+// feed.cpp - hands a document's bytes to its parser, checking the surrogate
+// pairs of a UTF-16 document on the way.
+#include "filter/feed.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+// XML_Parse takes an int length: longer texts are fed in pieces.
+bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final) {
+  do {
+    const size_t piece = length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX)
+                                                                : length;
+    length -= piece;
+    if (XML_Parse(parser, bytes, static_cast<int>(piece), final && length == 0) ==
+        XML_STATUS_ERROR) {
+      return false;
+    }
+    bytes += piece;
+  } while (length > 0);
+  return true;
+}
+
+enum class Encoding { kUnknown, kEightBit, kUtf16Le, kUtf16Be };
+
+// The document's encoding as expat tells it from the first two bytes: a byte
+// order mark, or a zero byte in UTF-16 text.
+Encoding encodingOf(const xmlCbs* context) {
+  if (context->docHeadLength < sizeof(context->docHead)) return Encoding::kUnknown;
+  const unsigned head = context->docHead[0] << 8 | context->docHead[1];
+  if (head == 0xFEFF || context->docHead[0] == 0) return Encoding::kUtf16Be;
+  if (head == 0xFFFE || context->docHead[1] == 0) return Encoding::kUtf16Le;
+  return Encoding::kEightBit;
+}
+
+constexpr unsigned kHighFirst = 0xD800;
+constexpr unsigned kLowFirst = 0xDC00;
+constexpr unsigned kSurrogateMask = 0xFC00;
+constexpr size_t kUnit = 2;
+
+// The bytes of the carried part and the new piece, one after the other.
+struct Joined {
+  const uint8_t* carry;
+  size_t carryLength;
+  const uint8_t* bytes;
+  size_t length;
+  size_t size() const { return carryLength + length; }
+  uint8_t operator[](size_t at) const {
+    return at < carryLength ? carry[at] : bytes[at - carryLength];
+  }
+};
+
+// Feeds bytes [from, to) of `joined`; `final` with the last of them (also
+// when there are none).
+bool feedRange(XML_Parser parser, const Joined& joined, size_t from, size_t to, bool final) {
+  const char* carry = reinterpret_cast<const char*>(joined.carry);
+  const char* bytes = reinterpret_cast<const char*>(joined.bytes);
+  const size_t carryEnd = to < joined.carryLength ? to : joined.carryLength;
+  const bool reachesBytes = to > joined.carryLength;
+  if (from < carryEnd && !parseBytes(parser, carry + from, carryEnd - from, final && !reachesBytes)) {
+    return false;
+  }
+  if (reachesBytes) {
+    const size_t start = (from > joined.carryLength ? from : joined.carryLength) - joined.carryLength;
+    return parseBytes(parser, bytes + start, to - joined.carryLength - start, final);
+  }
+  if (final && from >= carryEnd) return parseBytes(parser, bytes, 0, true);
+  return true;
+}
+
+bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bool bigEndian) {
+  uint8_t carried[sizeof(context->docCarry)];
+  for (size_t i = 0; i < context->docCarryLength; ++i) carried[i] = context->docCarry[i];
+  const Joined joined{carried, context->docCarryLength, reinterpret_cast<const uint8_t*>(bytes),
+                      length};
+  context->docCarryLength = 0;
+  const auto unitAt = [&](size_t at) {
+    return bigEndian ? (joined[at] << 8 | joined[at + 1]) : (joined[at + 1] << 8 | joined[at]);
+  };
+  // Whole units are checked; a high surrogate whose next unit is still to
+  // come waits with the odd byte behind it.
+  size_t at = 0;
+  size_t unpaired = SIZE_MAX;
+  while (at + kUnit <= joined.size()) {
+    if ((unitAt(at) & kSurrogateMask) != kHighFirst) {
+      at += kUnit;
+      continue;
+    }
+    if (at + 2 * kUnit > joined.size()) break;
+    if ((unitAt(at + kUnit) & kSurrogateMask) != kLowFirst) {
+      unpaired = at;
+      break;
+    }
+    at += 2 * kUnit;
+  }
+  if (unpaired != SIZE_MAX) {
+    if (!feedRange(context->parser, joined, 0, unpaired, false)) return false;
+    const char loneLow[kUnit] = {
+        static_cast<char>(bigEndian ? kLowFirst >> 8 : kLowFirst & 0xFF),
+        static_cast<char>(bigEndian ? kLowFirst & 0xFF : kLowFirst >> 8)};
+    if (!parseBytes(context->parser, loneLow, kUnit, false)) return false;
+    // expat takes no lone low surrogate anywhere; should it, the parse stops.
+    XML_StopParser(context->parser, XML_FALSE);
+    return false;
+  }
+  const size_t feedEnd = final ? joined.size() : at;
+  if (!feedRange(context->parser, joined, 0, feedEnd, final)) return false;
+  for (size_t i = feedEnd; i < joined.size(); ++i) {
+    context->docCarry[context->docCarryLength++] = joined[i];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final) {
+  if (bytes == nullptr) length = 0;
+  switch (encodingOf(context)) {
+    case Encoding::kUtf16Le: return feedUtf16(context, bytes, length, final, false);
+    case Encoding::kUtf16Be: return feedUtf16(context, bytes, length, final, true);
+    case Encoding::kUnknown:
+      // Fewer than two bytes so far: too early to tell; they wait.
+      if (!final) return feedUtf16(context, bytes, length, false, false);
+      [[fallthrough]];
+    case Encoding::kEightBit: break;
+  }
+  if (context->docCarryLength > 0) {
+    const char* carry = reinterpret_cast<const char*>(context->docCarry);
+    const size_t carryLength = context->docCarryLength;
+    context->docCarryLength = 0;
+    if (!parseBytes(context->parser, carry, carryLength, final && length == 0)) return false;
+    if (length == 0 && final) return true;
+  }
+  return parseBytes(context->parser, bytes, length, final);
+}
