@@ -2,6 +2,7 @@
 #ifndef CORE_ASCII_H
 #define CORE_ASCII_H
 
+#include <cstdint>
 #include <string_view>
 
 /// The byte with an ASCII capital letter made small; other bytes unchanged.
@@ -24,6 +25,27 @@ constexpr bool cstrEqualNoCase(const char* a, const char* b) {
     if (asciiFold(*a) != asciiFold(*b)) return false;
   }
   return *b == '\0';
+}
+
+/// A hash of a name with ASCII letter case ignored (64-bit FNV-1a over the
+/// folded bytes): names that asciiEqualNoCase finds equal hash alike.
+constexpr uint64_t asciiFoldedHash(std::string_view name) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(asciiFold(c));
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+/// The same for a NUL-terminated name, without measuring it first.
+constexpr uint64_t asciiFoldedHash(const char* name) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (; *name != '\0'; ++name) {
+    hash ^= static_cast<unsigned char>(asciiFold(*name));
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
 }
 
 #endif  // CORE_ASCII_H

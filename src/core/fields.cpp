@@ -17,13 +17,10 @@ struct FieldIndexHeader {
 
 constexpr size_t kInitialSlots = 16;
 
+// The folded hash, with its high half mixed in for a 32-bit size_t.
 size_t foldedHash(std::string_view name) {
-  size_t hash = 14695981039346656037ull & SIZE_MAX;  // FNV-1a
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(asciiFold(c));
-    hash *= static_cast<size_t>(1099511628211ull & SIZE_MAX);
-  }
-  return hash;
+  const uint64_t hash = asciiFoldedHash(name);
+  return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
 FieldIndexHeader* header(FieldIndex* index) { return reinterpret_cast<FieldIndexHeader*>(index); }

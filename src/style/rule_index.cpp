@@ -5,13 +5,9 @@ namespace {
 
 constexpr size_t kFirstCapacity = 64;
 
-// FNV-1a over the name with ASCII capitals made small.
+// The folded hash, with its high half mixed in for a 32-bit size_t.
 size_t foldedHash(const char* name) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char* at = name; *at != '\0'; ++at) {
-    hash ^= static_cast<unsigned char>(asciiFold(*at));
-    hash *= 0x100000001b3ull;
-  }
+  const uint64_t hash = asciiFoldedHash(name);
   return static_cast<size_t>(hash ^ (hash >> 32));
 }
 

@@ -27,14 +27,10 @@ void addLetter(uint64_t (&letters)[RuleTable::kLetterWords], const char* name) {
   letters[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
-// FNV-1a over the name with ASCII letters folded.
+// The folded hash of a name, both halves mixed into 32 bits.
 uint32_t nameHash(const char* name) {
-  uint32_t hash = 2166136261u;
-  for (; *name != '\0'; ++name) {
-    hash ^= static_cast<uint8_t>(asciiFold(*name));
-    hash *= 16777619u;
-  }
-  return hash;
+  const uint64_t hash = asciiFoldedHash(name);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 // The slot of `name`, or the free slot where it would go.
