@@ -10,10 +10,10 @@
 namespace bench {
 
 struct ChildRun {
-  bool ok = false;          // started, and exited with status 0
-  std::string output;       // what it wrote to standard output
-  double cpuSeconds = 0;    // user and system time
-  uint64_t maxRssKiB = 0;   // peak resident memory; with posix_spawn it may include the parent's
+  bool ok = false;         // started, and exited with status 0
+  std::string output;      // what it wrote to standard output
+  double cpuSeconds = 0;   // user and system time
+  uint64_t maxRssKiB = 0;  // peak resident memory; with posix_spawn it may include the parent's
 };
 
 /// Runs `argv` (argv[0] is the program's path) and waits for it; with

@@ -16,8 +16,7 @@ const TstrStreamOps CountingStream::kOps = {nullptr, &CountingStream::opsGetToke
                                             &CountingStream::opsFreeToken,
                                             &CountingStream::opsPutToken};
 
-CountingStream::CountingStream(const tstrhost::FilterModule& module,
-                               const tstrhost::Driver& driver)
+CountingStream::CountingStream(const tstrhost::FilterModule& module, const tstrhost::Driver& driver)
     : module_(module) {
   // The stream's own address is its self handle: the ops find it without a lookup.
   words_[TSTR_STREAM_OPS] = asWord(&kOps);
@@ -61,9 +60,15 @@ int16_t CountingStream::opsGetToken(TstrWord self, TstrToken** next) {
   auto* stream = reinterpret_cast<CountingStream*>(self);
   if (next == nullptr) return TSTR_STATUS_BAD_ARG;
   switch (stream->delivered_++) {
-    case 0: *next = &stream->document_; break;
-    case 1: *next = &stream->end_; break;
-    default: *next = nullptr; break;
+    case 0:
+      *next = &stream->document_;
+      break;
+    case 1:
+      *next = &stream->end_;
+      break;
+    default:
+      *next = nullptr;
+      break;
   }
   return TSTR_STATUS_OK;
 }

@@ -38,10 +38,14 @@ class ExpatContender final : public Contender {
 
   const char* name() const override {
     switch (mode_) {
-      case ExpatMode::kBare: return "expat, no handlers";
-      case ExpatMode::kDefault: return "expat, empty default";
-      case ExpatMode::kDefaultSalted: return "expat, default, fixed salt";
-      case ExpatMode::kHandlers: return "expat, filter's handlers";
+      case ExpatMode::kBare:
+        return "expat, no handlers";
+      case ExpatMode::kDefault:
+        return "expat, empty default";
+      case ExpatMode::kDefaultSalted:
+        return "expat, default, fixed salt";
+      case ExpatMode::kHandlers:
+        return "expat, filter's handlers";
     }
     return "expat";
   }
@@ -58,10 +62,10 @@ class ExpatContender final : public Contender {
     // bookkeeping over the bytes, which no consumer of a stream can skip.
     for (std::string_view doc : workload.documents) {
       XML_Parser parser = make();
-      const bool ok = parser != nullptr &&
-                      XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 0) !=
-                          XML_STATUS_ERROR &&
-                      XML_Parse(parser, nullptr, 0, 1) != XML_STATUS_ERROR;
+      const bool ok =
+          parser != nullptr &&
+          XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 0) != XML_STATUS_ERROR &&
+          XML_Parse(parser, nullptr, 0, 1) != XML_STATUS_ERROR;
       if (parser != nullptr) XML_ParserFree(parser);
       ++count.documents;
       if (!ok) ++count.failed;

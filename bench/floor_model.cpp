@@ -127,7 +127,8 @@ void loadRules(const std::string& styleDir, RuleTable* table) {
     if (e == "noindex") r.noindex = true;
     if (e == "paragraph") r.paragraph = true;
     if (e == "sentence") r.sentence = true;
-    if (e == "zone" && attr("zonename") != nullptr && r.zoneName.empty()) r.zoneName = attr("zonename");
+    if (e == "zone" && attr("zonename") != nullptr && r.zoneName.empty())
+      r.zoneName = attr("zonename");
     if (e == "field" && !r.field) {
       r.field = true;
       if (const char* f = attr("fieldname")) r.fieldName = f;
@@ -155,7 +156,8 @@ class TokenPool {
       block = free_;
       free_ = free_->next;
     } else {
-      block = std::malloc(sizeof(TstrToken) + room > kPoolBlock ? sizeof(TstrToken) + room : kPoolBlock);
+      block = std::malloc(sizeof(TstrToken) + room > kPoolBlock ? sizeof(TstrToken) + room
+                                                                : kPoolBlock);
     }
     auto* token = static_cast<TstrToken*>(block);
     std::memset(token, 0, sizeof(TstrToken));
@@ -180,7 +182,7 @@ class TokenPool {
 
 struct Open {
   const Rules* rules;
-  std::string zone;   // the zone name, empty when no zone began
+  std::string zone;  // the zone name, empty when no zone began
   bool noIndex = false;
   const std::string* field = nullptr;  // the field its text goes to
 };
@@ -219,8 +221,9 @@ class FloorModel final : public Contender {
       XML_SetElementHandler(parser_, onStart, onEnd);
       XML_SetCharacterDataHandler(parser_, onText);
       XML_SetCdataSectionHandler(parser_, onCdataStart, onCdataEnd);
-      const bool ok = XML_Parse(parser_, doc.data(), static_cast<int>(doc.size()), 0) != XML_STATUS_ERROR &&
-                      XML_Parse(parser_, " ", 1, 1) != XML_STATUS_ERROR;
+      const bool ok =
+          XML_Parse(parser_, doc.data(), static_cast<int>(doc.size()), 0) != XML_STATUS_ERROR &&
+          XML_Parse(parser_, " ", 1, 1) != XML_STATUS_ERROR;
       flush();
       stack_.clear();
       fields_.clear();

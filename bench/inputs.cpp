@@ -65,9 +65,9 @@ class Random {
   uint64_t state_;
 };
 
-constexpr const char* kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "to", "vi", "an",
-                                      "er", "is", "on", "ul", "ber", "gen", "tal", "dor",
-                                      "fü", "ré", "ça", "ö", "ling", "mar", "sch", "tre"};
+constexpr const char* kSyllables[] = {"ka", "lo", "mi", "ne",   "ru",  "sa",  "to",  "vi",  "an",
+                                      "er", "is", "on", "ul",   "ber", "gen", "tal", "dor", "fü",
+                                      "ré", "ça", "ö",  "ling", "mar", "sch", "tre"};
 
 void appendWord(std::string& out, Random& random) {
   const size_t syllables = 1 + random.below(3);
@@ -181,8 +181,8 @@ std::string metaNames(uint64_t bytes, Random& random) {
 }
 
 std::string cdataReferences(uint64_t bytes, Random& random) {
-  constexpr const char* kReferences[] = {"&amp;", "&lt;", "&gt;", "&eacute;", "&uuml;",
-                                         "&nbsp;", "&#233;", "&#x263A;", "&copy;", "&quot;"};
+  constexpr const char* kReferences[] = {"&amp;",  "&lt;",   "&gt;",     "&eacute;", "&uuml;",
+                                         "&nbsp;", "&#233;", "&#x263A;", "&copy;",   "&quot;"};
   std::string out(kDeclaration);
   out += "<doc>\n";
   while (out.size() < bytes) {
@@ -233,32 +233,51 @@ Workload smallDocuments(uint64_t count, Random& random) {
 
 const char* familyName(Family family) {
   switch (family) {
-    case Family::kArticles: return "articles";
-    case Family::kMarkup: return "markup-heavy";
-    case Family::kFieldOccurrences: return "field-occurrences";
-    case Family::kMetaNames: return "meta-names";
-    case Family::kCdataReferences: return "cdata-references";
-    case Family::kDeepNesting: return "deep-nesting";
-    case Family::kSmallDocuments: return "small-documents";
+    case Family::kArticles:
+      return "articles";
+    case Family::kMarkup:
+      return "markup-heavy";
+    case Family::kFieldOccurrences:
+      return "field-occurrences";
+    case Family::kMetaNames:
+      return "meta-names";
+    case Family::kCdataReferences:
+      return "cdata-references";
+    case Family::kDeepNesting:
+      return "deep-nesting";
+    case Family::kSmallDocuments:
+      return "small-documents";
   }
   return "?";
 }
 
-const char* familyUnit(Family family) {
-  return family == Family::kSmallDocuments ? "docs" : "MiB";
-}
+const char* familyUnit(Family family) { return family == Family::kSmallDocuments ? "docs" : "MiB"; }
 
 Workload generate(Family family, uint64_t size) {
   Random random(0x5eed0000u + static_cast<uint64_t>(family));
   Workload workload;
   switch (family) {
-    case Family::kArticles: workload.add(articles(size, random)); break;
-    case Family::kMarkup: workload.add(markup(size, random)); break;
-    case Family::kFieldOccurrences: workload.add(fieldOccurrences(size, random)); break;
-    case Family::kMetaNames: workload.add(metaNames(size, random)); break;
-    case Family::kCdataReferences: workload.add(cdataReferences(size, random)); break;
-    case Family::kDeepNesting: workload.add(deepNesting(size)); break;
-    case Family::kSmallDocuments: workload = smallDocuments(size, random); break;
+    case Family::kArticles:
+      workload.add(articles(size, random));
+      break;
+    case Family::kMarkup:
+      workload.add(markup(size, random));
+      break;
+    case Family::kFieldOccurrences:
+      workload.add(fieldOccurrences(size, random));
+      break;
+    case Family::kMetaNames:
+      workload.add(metaNames(size, random));
+      break;
+    case Family::kCdataReferences:
+      workload.add(cdataReferences(size, random));
+      break;
+    case Family::kDeepNesting:
+      workload.add(deepNesting(size));
+      break;
+    case Family::kSmallDocuments:
+      workload = smallDocuments(size, random);
+      break;
   }
   workload.seal();
   char label[96];

@@ -36,13 +36,13 @@ Workload loadXmlFiles(const std::string& name, const std::string& dir);
 /// A generated family: one document of about `bytes` bytes (or, for the
 /// stream of small documents, `bytes` read as the number of documents).
 enum class Family {
-  kArticles,         // text-heavy articles: titles, authors, long paragraphs
-  kMarkup,           // many small elements with attributes
-  kFieldOccurrences, // many occurrences of one field element
-  kMetaNames,        // many meta elements, each with a name of its own
-  kCdataReferences,  // CDATA sections full of entity and character references
-  kDeepNesting,      // one element nested in itself, deeper and deeper
-  kSmallDocuments,   // a stream of small documents, one service call each
+  kArticles,          // text-heavy articles: titles, authors, long paragraphs
+  kMarkup,            // many small elements with attributes
+  kFieldOccurrences,  // many occurrences of one field element
+  kMetaNames,         // many meta elements, each with a name of its own
+  kCdataReferences,   // CDATA sections full of entity and character references
+  kDeepNesting,       // one element nested in itself, deeper and deeper
+  kSmallDocuments,    // a stream of small documents, one service call each
 };
 
 /// Short name of a family for the report.

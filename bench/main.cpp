@@ -37,9 +37,9 @@ namespace {
 using namespace bench;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kRatioTarget = 1.3;      // filter time over the bare parse
-constexpr double kDoublingTarget = 2.2;   // time factor for twice the size
-constexpr double kGigabytePeakMiB = 64;   // peak resident memory of the file token
+constexpr double kRatioTarget = 1.3;                      // filter time over the bare parse
+constexpr double kDoublingTarget = 2.2;                   // time factor for twice the size
+constexpr double kGigabytePeakMiB = 64;                   // peak resident memory of the file token
 constexpr uint64_t kTextNodeBytes = uint64_t{256} << 20;  // the one text node of its file token
 constexpr double kLogShareTarget = 0.01;  // share of instructions spent on the idle log
 constexpr double kStyleLoadTarget = 1.0;  // seconds for a style.xml of 100 000 rules
@@ -63,7 +63,7 @@ struct Options {
   // Child modes.
   std::string childContender;  // --child-file CONTENDER PATH
   std::string childPath;
-  std::string childFamily;     // --child-text FAMILY SIZE [--contender NAME]
+  std::string childFamily;  // --child-text FAMILY SIZE [--contender NAME]
   uint64_t childSize = 0;
   std::string childTextContender = "filter";
 };
@@ -87,10 +87,9 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
-constexpr Family kFamilies[] = {Family::kArticles,         Family::kMarkup,
-                                Family::kFieldOccurrences, Family::kMetaNames,
-                                Family::kCdataReferences,  Family::kDeepNesting,
-                                Family::kSmallDocuments};
+constexpr Family kFamilies[] = {
+    Family::kArticles,        Family::kMarkup,      Family::kFieldOccurrences, Family::kMetaNames,
+    Family::kCdataReferences, Family::kDeepNesting, Family::kSmallDocuments};
 
 bool familyFromName(const std::string& name, Family* family) {
   for (Family candidate : kFamilies) {
@@ -153,13 +152,15 @@ double printThroughput(const std::string& name, uint64_t bytes,
     const double ratio = baseSeconds > 0 ? best / baseSeconds : 0;
     char tokens[16] = "-";
     if (m.count.tokens > 0 && best > 0) {
-      std::snprintf(tokens, sizeof tokens, "%.2f", static_cast<double>(m.count.tokens) / 1e6 / best);
+      std::snprintf(tokens, sizeof tokens, "%.2f",
+                    static_cast<double>(m.count.tokens) / 1e6 / best);
     }
     char peak[16] = "?";
-    if (m.peakKnown) std::snprintf(peak, sizeof peak, "%.1f", static_cast<double>(m.peakExtraKiB) / 1024);
-    std::printf("%-28s %-27s %8.1f %9.1f %9.1f %9.1f %8s %7.2f %9s\n",
-                first ? name.c_str() : "", m.contender, mbs, m.seconds.min * 1e3,
-                m.seconds.median * 1e3, m.seconds.max * 1e3, tokens, ratio, peak);
+    if (m.peakKnown)
+      std::snprintf(peak, sizeof peak, "%.1f", static_cast<double>(m.peakExtraKiB) / 1024);
+    std::printf("%-28s %-27s %8.1f %9.1f %9.1f %9.1f %8s %7.2f %9s\n", first ? name.c_str() : "",
+                m.contender, mbs, m.seconds.min * 1e3, m.seconds.median * 1e3, m.seconds.max * 1e3,
+                tokens, ratio, peak);
     if (std::strcmp(m.contender, "filter") == 0) filterRatio = ratio;
     first = false;
   }
@@ -199,7 +200,8 @@ void realInputs(Options& options, const Field& field, std::vector<Workload>* dig
     Workload workload = loadXmlFiles(source.name, source.dir);
     if (workload.documents.empty()) {
       std::printf("%-28s not found at %s: skipped\n", source.name, source.dir.c_str());
-      if (source.target) addTarget("filter <= 1.3 x expat (empty default), cldr-core", "no corpus", false, true);
+      if (source.target)
+        addTarget("filter <= 1.3 x expat (empty default), cldr-core", "no corpus", false, true);
       continue;
     }
     char label[96];
@@ -263,7 +265,8 @@ void printLinearity(const FamilyResult& family, const Field& field) {
       const double t = m != nullptr ? m->seconds.min : 0;
       times[c].push_back(t);
       char factor[16] = "";
-      if (s > 0 && times[c][s - 1] > 0) std::snprintf(factor, sizeof factor, "%.2f", t / times[c][s - 1]);
+      if (s > 0 && times[c][s - 1] > 0)
+        std::snprintf(factor, sizeof factor, "%.2f", t / times[c][s - 1]);
       std::printf(" %17.1f ms %6s", t * 1e3, factor);
     }
     std::printf("\n");
@@ -278,8 +281,10 @@ void printLinearity(const FamilyResult& family, const Field& field) {
   std::printf("\n");
   const double doubling = std::pow(2.0, filterExponent);
   char measured[64];
-  std::snprintf(measured, sizeof measured, "exponent %.3f, doubling x %.2f", filterExponent, doubling);
-  addTarget(std::string("linear: ") + familyName(family.family), measured, doubling <= kDoublingTarget);
+  std::snprintf(measured, sizeof measured, "exponent %.3f, doubling x %.2f", filterExponent,
+                doubling);
+  addTarget(std::string("linear: ") + familyName(family.family), measured,
+            doubling <= kDoublingTarget);
 }
 
 void printSmallDocumentCost(const FamilyResult& family, const Field& field) {
@@ -292,18 +297,21 @@ void printSmallDocumentCost(const FamilyResult& family, const Field& field) {
   const double perFilter = filter->seconds.min / documents * 1e6;
   const double perExpat = expat->seconds.min / documents * 1e6;
   const double perSalted = salted->seconds.min / documents * 1e6;
-  std::printf("per document of %.0f: filter %.2f us, expat (empty default) %.2f us, "
-              "expat with a fixed salt %.2f us\n",
-              documents, perFilter, perExpat, perSalted);
-  std::printf("  entropy drawn for each new parser (one getrandom call): %.2f us per document, "
-              "%.1f%% of the filter's time per document\n",
-              perExpat - perSalted, perFilter > 0 ? (perExpat - perSalted) / perFilter * 100 : 0);
+  std::printf(
+      "per document of %.0f: filter %.2f us, expat (empty default) %.2f us, "
+      "expat with a fixed salt %.2f us\n",
+      documents, perFilter, perExpat, perSalted);
+  std::printf(
+      "  entropy drawn for each new parser (one getrandom call): %.2f us per document, "
+      "%.1f%% of the filter's time per document\n",
+      perExpat - perSalted, perFilter > 0 ? (perExpat - perSalted) / perFilter * 100 : 0);
 }
 
 // A new directory for generated files under TMPDIR, or an empty text.
 std::string makeWorkDir() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/flt-bench-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/flt-bench-XXXXXX";
   std::vector<char> dirName(pattern.begin(), pattern.end());
   dirName.push_back('\0');
   return ::mkdtemp(dirName.data()) == nullptr ? std::string() : std::string(dirName.data());
@@ -339,9 +347,10 @@ void gigabyte(const Options& options) {
           std::sscanf(run.output.c_str(), "%llu %llu %llu", &tokens, &failed, &peakKiB) == 3;
       const double mbs = run.cpuSeconds > 0 ? static_cast<double>(bytes) / 1e6 / run.cpuSeconds : 0;
       const double peak = static_cast<double>(peakKiB) / 1024;
-      std::printf("%-28s %8.1f %9.2f %9.1f %11llu%s\n", contender, mbs, run.cpuSeconds, peak, tokens,
-                  run.ok && parsed && failed == 0 ? "" : "  (failed)");
-      if (std::strcmp(contender, "filter") == 0 && run.ok && parsed && failed == 0) filterPeak = peak;
+      std::printf("%-28s %8.1f %9.2f %9.1f %11llu%s\n", contender, mbs, run.cpuSeconds, peak,
+                  tokens, run.ok && parsed && failed == 0 ? "" : "  (failed)");
+      if (std::strcmp(contender, "filter") == 0 && run.ok && parsed && failed == 0)
+        filterPeak = peak;
     }
   }
   std::filesystem::remove_all(dir);
@@ -367,16 +376,17 @@ void textNode(const Options& options) {
   const uint64_t bytes = writeTextNodeFile(path, kTextNodeBytes);
   double peak = -1;
   if (bytes > 0) {
-    const ChildRun run = runChild({selfPath(), "--module", options.module, "--style",
-                                   options.style, "--child-file", "filter", path});
+    const ChildRun run = runChild({selfPath(), "--module", options.module, "--style", options.style,
+                                   "--child-file", "filter", path});
     unsigned long long tokens = 0, failed = 0, peakKiB = 0;
     const bool parsed =
         std::sscanf(run.output.c_str(), "%llu %llu %llu", &tokens, &failed, &peakKiB) == 3;
     const double mbs = run.cpuSeconds > 0 ? static_cast<double>(bytes) / 1e6 / run.cpuSeconds : 0;
-    std::printf("text node file token: %.0f MiB in one text node, %.1f MB/s, peak %.1f MiB, "
-                "%llu tokens%s\n",
-                static_cast<double>(bytes) / kMiB, mbs, static_cast<double>(peakKiB) / 1024, tokens,
-                run.ok && parsed && failed == 0 ? "" : "  (failed)");
+    std::printf(
+        "text node file token: %.0f MiB in one text node, %.1f MB/s, peak %.1f MiB, "
+        "%llu tokens%s\n",
+        static_cast<double>(bytes) / kMiB, mbs, static_cast<double>(peakKiB) / 1024, tokens,
+        run.ok && parsed && failed == 0 ? "" : "  (failed)");
     if (run.ok && parsed && failed == 0) peak = static_cast<double>(peakKiB) / 1024;
   }
   std::filesystem::remove_all(dir);
@@ -392,7 +402,8 @@ double callgrindTotal(const std::string& file) {
   double total = -1;
   while (std::fgets(line, sizeof line, in) != nullptr) {
     unsigned long long value = 0;
-    if (std::sscanf(line, "totals: %llu", &value) == 1 || std::sscanf(line, "summary: %llu", &value) == 1) {
+    if (std::sscanf(line, "totals: %llu", &value) == 1 ||
+        std::sscanf(line, "summary: %llu", &value) == 1) {
       total = static_cast<double>(value);
     }
   }
@@ -414,8 +425,8 @@ void idleLogCost(const Options& options) {
   char dirName[] = "/tmp/flt-bench-cg-XXXXXX";
   if (::mkdtemp(dirName) == nullptr) return;
   const std::string dir(dirName);
-  const std::vector<std::string> child = {selfPath(), "--module", options.module, "--style",
-                                          options.style, "--child-text", "articles", "1048576"};
+  const std::vector<std::string> child = {selfPath(),    "--module",     options.module, "--style",
+                                          options.style, "--child-text", "articles",     "1048576"};
   auto run = [&](const std::string& out, const std::vector<std::string>& toggles) {
     std::vector<std::string> argv = {valgrind, "--tool=callgrind", "--callgrind-out-file=" + out,
                                      "--collect-atstart=no"};
@@ -426,8 +437,8 @@ void idleLogCost(const Options& options) {
   };
   // Working directory without the log file, so the log stays off.
   const double total = run(dir + "/all.out", {"TstrService"});
-  const double logged = run(dir + "/log.out", {"logText*", "logStartTag*", "logEndTag*",
-                                               "logWrite*", "logPrint*"});
+  const double logged =
+      run(dir + "/log.out", {"logText*", "logStartTag*", "logEndTag*", "logWrite*", "logPrint*"});
   std::filesystem::remove_all(dir);
   if (total <= 0 || logged < 0) {
     std::printf("idle debug log: callgrind run failed\n");
@@ -435,8 +446,10 @@ void idleLogCost(const Options& options) {
     return;
   }
   const double share = logged / total;
-  std::printf("idle debug log (no %s): %.0f of %.0f instructions of TstrService are spent in the "
-              "log functions: %.3f%%\n", "fx_260kq.log", logged, total, share * 100);
+  std::printf(
+      "idle debug log (no %s): %.0f of %.0f instructions of TstrService are spent in the "
+      "log functions: %.3f%%\n",
+      "fx_260kq.log", logged, total, share * 100);
   addTarget(what, format("%.3f%%", share * 100), share < kLogShareTarget);
 }
 
@@ -464,8 +477,8 @@ void styleLoadCost(const Options& options) {
   std::printf("  fitted exponent %.2f (1 = linear)\n", exponent);
   addTarget("style.xml of 100 000 rules loads within 1 s", format("%.3f s", times.back()),
             times.back() <= kStyleLoadTarget);
-  addTarget("style.xml load: twice the rules <= 2.2 x the time",
-            format("exponent %.2f", exponent), std::pow(2.0, exponent) <= kDoublingTarget);
+  addTarget("style.xml load: twice the rules <= 2.2 x the time", format("exponent %.2f", exponent),
+            std::pow(2.0, exponent) <= kDoublingTarget);
 }
 
 void printTargets() {
@@ -511,11 +524,14 @@ void goalsRun(const Options& options, const Field& field) {
     families.push_back({"cldr-core, first " + std::to_string(cldrFiles) + " files",
                         firstDocuments(cldr, cldrFiles), 1.25});
   }
-  families.push_back({"articles", generate(Family::kArticles, options.quick ? 2 * mib : 8 * mib), 1.15});
+  families.push_back(
+      {"articles", generate(Family::kArticles, options.quick ? 2 * mib : 8 * mib), 1.15});
   const uint64_t small = options.quick ? 5000 : 20000;
   families.push_back({"small documents", generate(Family::kSmallDocuments, small), 1.10});
-  families.push_back({"markup-heavy", generate(Family::kMarkup, options.quick ? 2 * mib : 8 * mib), 1.35});
-  families.push_back({"field elements", generate(Family::kFieldOccurrences, options.quick ? mib : 4 * mib), 1.5});
+  families.push_back(
+      {"markup-heavy", generate(Family::kMarkup, options.quick ? 2 * mib : 8 * mib), 1.35});
+  families.push_back(
+      {"field elements", generate(Family::kFieldOccurrences, options.quick ? mib : 4 * mib), 1.5});
   std::vector<Contender*> contenders = {field.expatBare.get(), field.floor.get(),
                                         field.filter.get(), field.libxml2.get()};
   if (field.compare != nullptr) contenders.push_back(field.compare.get());
@@ -524,17 +540,21 @@ void goalsRun(const Options& options, const Field& field) {
   for (GoalFamily& family : families) {
     char label[96];
     std::snprintf(label, sizeof label, "%s (%.1f MB, %zu docs)", family.label.c_str(),
-                  static_cast<double>(family.workload.bytes) / 1e6, family.workload.documents.size());
+                  static_cast<double>(family.workload.bytes) / 1e6,
+                  family.workload.documents.size());
     if (family.label == "field elements") {
       std::snprintf(label, sizeof label, "field elements (%zu, %.1f MB)",
-                    countOf(family.workload, "<kw>"), static_cast<double>(family.workload.bytes) / 1e6);
+                    countOf(family.workload, "<kw>"),
+                    static_cast<double>(family.workload.bytes) / 1e6);
     }
     const auto results = measureSideBySide(contenders, family.workload, options.reps);
     const double bare = results[0].seconds.min;
     bool first = true;
     for (const Measurement& m : results) {
       char tokens[24] = "-";
-      if (m.count.tokens > 0) std::snprintf(tokens, sizeof tokens, "%llu", static_cast<unsigned long long>(m.count.tokens));
+      if (m.count.tokens > 0)
+        std::snprintf(tokens, sizeof tokens, "%llu",
+                      static_cast<unsigned long long>(m.count.tokens));
       std::printf("%-36s %-20s %9.1f %9.1f %9.1f %10s %8.2f\n", first ? label : "", m.contender,
                   m.seconds.min * 1e3, m.seconds.median * 1e3, m.seconds.max * 1e3, tokens,
                   bare > 0 ? m.seconds.min / bare : 0);
@@ -542,18 +562,21 @@ void goalsRun(const Options& options, const Field& field) {
     }
     const double filterRatio = bare > 0 ? results[2].seconds.min / bare : 0;
     const double floorRatio = bare > 0 ? results[1].seconds.min / bare : 0;
-    std::printf("%-36s filter / floor model %.2f (median rounds %.2f)\n", "",
-                results[1].seconds.min > 0 ? results[2].seconds.min / results[1].seconds.min : 0,
-                results[1].seconds.median > 0 ? results[2].seconds.median / results[1].seconds.median : 0);
+    std::printf(
+        "%-36s filter / floor model %.2f (median rounds %.2f)\n", "",
+        results[1].seconds.min > 0 ? results[2].seconds.min / results[1].seconds.min : 0,
+        results[1].seconds.median > 0 ? results[2].seconds.median / results[1].seconds.median : 0);
     if (results.size() > 4 && results[4].seconds.min > 0) {
       std::printf("%-36s filter / --compare module %.2f (median rounds %.2f)\n", "",
                   results[2].seconds.min / results[4].seconds.min,
                   results[2].seconds.median / results[4].seconds.median);
     }
     char what[96];
-    std::snprintf(what, sizeof what, "%s: filter <= %.2f x bare expat", family.label.c_str(), family.goal);
+    std::snprintf(what, sizeof what, "%s: filter <= %.2f x bare expat", family.label.c_str(),
+                  family.goal);
     char measured[64];
-    std::snprintf(measured, sizeof measured, "%.2f x (floor model %.2f x)", filterRatio, floorRatio);
+    std::snprintf(measured, sizeof measured, "%.2f x (floor model %.2f x)", filterRatio,
+                  floorRatio);
     addTarget(what, measured, filterRatio <= family.goal);
   }
 }
@@ -564,10 +587,12 @@ void goalsRun(const Options& options, const Field& field) {
 void threadScaling(const Options& options) {
   cpu_set_t set;
   const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  std::printf("cores: %ld online, %d usable by this process; wall time of N threads each "
-              "converting 4 x articles %s\n",
-              sysconf(_SC_NPROCESSORS_ONLN), usable, options.quick ? "512 KiB" : "2 MiB");
-  const Workload work = generate(Family::kArticles, options.quick ? uint64_t{1} << 19 : uint64_t{2} << 20);
+  std::printf(
+      "cores: %ld online, %d usable by this process; wall time of N threads each "
+      "converting 4 x articles %s\n",
+      sysconf(_SC_NPROCESSORS_ONLN), usable, options.quick ? "512 KiB" : "2 MiB");
+  const Workload work =
+      generate(Family::kArticles, options.quick ? uint64_t{1} << 19 : uint64_t{2} << 20);
   constexpr int kPasses = 4;
   std::printf("%8s %16s %10s %12s %16s %10s\n", "threads", "filter wall ms", "x one", "efficiency",
               "expat wall ms", "efficiency");
@@ -613,11 +638,13 @@ void threadScaling(const Options& options) {
                 expatEfficiency * 100);
     if (threads <= usable) {
       worstFilter = std::min(worstFilter, filterEfficiency);
-      if (expatEfficiency > 0) worstRelative = std::min(worstRelative, filterEfficiency / expatEfficiency);
+      if (expatEfficiency > 0)
+        worstRelative = std::min(worstRelative, filterEfficiency / expatEfficiency);
     }
   }
   char measured[64];
-  std::snprintf(measured, sizeof measured, "worst %.0f%% up to %d cores", worstFilter * 100, usable);
+  std::snprintf(measured, sizeof measured, "worst %.0f%% up to %d cores", worstFilter * 100,
+                usable);
   addTarget("threads: N streams N times as fast, within 10%", measured, worstFilter >= 0.9,
             usable < 8);
   // On a machine that is not idle, the curve of bare expat shows what is left to
@@ -655,11 +682,20 @@ void heldTokenBytes(const Options& options) {
       };
       switch (t->kind) {
         case TSTR_TOK_TEXT:
-        case TSTR_TOK_MARKUP: payload += t->textLen; break;
-        case TSTR_TOK_ZONE: payload += static_cast<double>(text(t->dataA)); break;
-        case TSTR_TOK_ZONEATTR: payload += static_cast<double>(text(t->dataA) + t->dataC); break;
-        case TSTR_TOK_FIELD: payload += static_cast<double>(text(t->dataA) + text(t->dataD)); break;
-        default: break;
+        case TSTR_TOK_MARKUP:
+          payload += t->textLen;
+          break;
+        case TSTR_TOK_ZONE:
+          payload += static_cast<double>(text(t->dataA));
+          break;
+        case TSTR_TOK_ZONEATTR:
+          payload += static_cast<double>(text(t->dataA) + t->dataC);
+          break;
+        case TSTR_TOK_FIELD:
+          payload += static_cast<double>(text(t->dataA) + text(t->dataD));
+          break;
+        default:
+          break;
       }
     }
     const double tokens = static_cast<double>(stream.held().size());
@@ -670,8 +706,10 @@ void heldTokenBytes(const Options& options) {
     worst = std::max(worst, perToken - payloadPerToken);
     stream.releaseHeld();
   }
-  std::printf("(heap = bytes in use by malloc while the tokens are held, with the allocator's "
-              "own overhead; a %zu-byte token record on this build)\n", sizeof(TstrToken));
+  std::printf(
+      "(heap = bytes in use by malloc while the tokens are held, with the allocator's "
+      "own overhead; a %zu-byte token record on this build)\n",
+      sizeof(TstrToken));
   addTarget("held token: payload + at most 64 bytes", format("%.1f bytes above the payload", worst),
             worst <= 64);
 }
@@ -682,7 +720,8 @@ int digestsOnly(const Options& options, const Field& field) {
   workloads.push_back(loadXmlFiles("cldr-core", options.cldr));
   workloads.push_back(loadXmlFiles("xmlconf", options.xmlconf));
   for (Family family : kFamilies) {
-    for (uint64_t size : familySizes(family, options.quick)) workloads.push_back(generate(family, size));
+    for (uint64_t size : familySizes(family, options.quick))
+      workloads.push_back(generate(family, size));
   }
   for (const Workload& workload : workloads) {
     if (workload.documents.empty()) continue;
@@ -754,7 +793,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--cldr" && value(&options->cldr)) {
     } else if (arg == "--xmlconf" && value(&options->xmlconf)) {
     } else if (arg == "--tool" && value(&options->tool)) {
-    } else if (arg == "--child-file" && value(&options->childContender) && value(&options->childPath)) {
+    } else if (arg == "--child-file" && value(&options->childContender) &&
+               value(&options->childPath)) {
     } else if (arg == "--child-text" && value(&options->childFamily) && value(&text)) {
       options->childSize = std::strtoull(text.c_str(), nullptr, 10);
     } else if (arg == "--contender" && value(&options->childTextContender)) {
@@ -765,7 +805,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
   }
   const char* skip = std::getenv("FLT_BENCH_SKIP_GIGABYTE");
   if (skip != nullptr && skip[0] != '\0' && std::strcmp(skip, "0") != 0) options->gigabyte = false;
-  if (const char* mib = std::getenv("FLT_BENCH_GIGABYTE_MIB"); mib != nullptr && std::atoi(mib) > 0) {
+  if (const char* mib = std::getenv("FLT_BENCH_GIGABYTE_MIB");
+      mib != nullptr && std::atoi(mib) > 0) {
     options->gigabyteBytes = static_cast<uint64_t>(std::atoi(mib)) << 20;
   }
   return true;
@@ -801,12 +842,14 @@ int main(int argc, char** argv) {
 
   if (options.digestsOnly) return digestsOnly(options, field);
 
-  std::printf("flt_xml benchmark: %d timed rounds per case (CPU time), module %s, rules %s/style.xml\n",
-              options.reps, options.module.c_str(), options.style.c_str());
-  std::printf("limit = expat with an empty default handler. MB/s, Mtok/s, x limit and the fits use\n"
-              "the fastest of the rounds (the one least disturbed by other load on the machine);\n"
-              "min/median/max show the spread. peak+MiB = peak resident memory a pass added\n"
-              "above the level before it (first, untimed pass)\n\n");
+  std::printf(
+      "flt_xml benchmark: %d timed rounds per case (CPU time), module %s, rules %s/style.xml\n",
+      options.reps, options.module.c_str(), options.style.c_str());
+  std::printf(
+      "limit = expat with an empty default handler. MB/s, Mtok/s, x limit and the fits use\n"
+      "the fastest of the rounds (the one least disturbed by other load on the machine);\n"
+      "min/median/max show the spread. peak+MiB = peak resident memory a pass added\n"
+      "above the level before it (first, untimed pass)\n\n");
 
   std::printf("== goals: one interleaved run per family; x bare = time over bare expat's\n");
   goalsRun(options, field);
@@ -872,7 +915,9 @@ int main(int argc, char** argv) {
   styleLoadCost(options);
 
   if (options.digests) {
-    std::printf("\n== token digests (host library Stream, rendered tokens; smallest size of each family)\n");
+    std::printf(
+        "\n== token digests (host library Stream, rendered tokens; smallest size of each "
+        "family)\n");
     for (size_t i = 0; i < digestWorkloads.size(); ++i) {
       printDigest(options, digestWorkloads[i], digestCounts[i]);
     }

@@ -25,12 +25,24 @@ void writeRules(const std::filesystem::path& file, uint64_t rules) {
   for (uint64_t i = 0; i < rules; ++i) {
     const std::string name = "e" + std::to_string(i);
     switch (i % 6) {
-      case 0: out << "<zone xmltag=\"" << name << "\" zonename=\"Z" << i << "\"/>\n"; break;
-      case 1: out << "<field xmltag=\"" << name << "\" fieldname=\"F" << i << "\"/>\n"; break;
-      case 2: out << "<zone xmltag=\"" << name << "\"/>\n"; break;
-      case 3: out << "<field xmltag=\"" << name << "\" index=\"override\"/>\n"; break;
-      case 4: out << "<suppress xmltag=\"" << name << "\"/>\n"; break;
-      default: out << "<paragraph xmltag=\"/" << name << "\"/>\n"; break;
+      case 0:
+        out << "<zone xmltag=\"" << name << "\" zonename=\"Z" << i << "\"/>\n";
+        break;
+      case 1:
+        out << "<field xmltag=\"" << name << "\" fieldname=\"F" << i << "\"/>\n";
+        break;
+      case 2:
+        out << "<zone xmltag=\"" << name << "\"/>\n";
+        break;
+      case 3:
+        out << "<field xmltag=\"" << name << "\" index=\"override\"/>\n";
+        break;
+      case 4:
+        out << "<suppress xmltag=\"" << name << "\"/>\n";
+        break;
+      default:
+        out << "<paragraph xmltag=\"/" << name << "\"/>\n";
+        break;
     }
   }
   out << "</style.xml>\n";

@@ -86,7 +86,8 @@ std::vector<std::string> xmlFiles(const std::string& dir) {
   std::error_code error;
   for (std::filesystem::recursive_directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
-    if (it->is_regular_file() && it->path().extension() == ".xml") files.push_back(it->path().string());
+    if (it->is_regular_file() && it->path().extension() == ".xml")
+      files.push_back(it->path().string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -111,10 +112,12 @@ void toolFigures(const ToolFigureSetup& s) {
     std::printf("cldr-core not found at %s: corpus figures skipped\n", s.cldr.c_str());
     s.target("fltxml -q <= 1.5 x the filter alone, cldr-core", "no corpus", false, true);
   } else {
-    std::printf("%-40s %9s %9s %9s\n", "run (cldr-core, child process)", "CPU s", "wall s", "peak MiB");
+    std::printf("%-40s %9s %9s %9s\n", "run (cldr-core, child process)", "CPU s", "wall s",
+                "peak MiB");
     const auto row = [](const char* name, const TimedRun& t) {
       std::printf("%-40s %9.2f %9.2f %9.1f%s\n", name, t.run.cpuSeconds, t.wallSeconds,
-                  static_cast<double>(t.run.maxRssKiB) / kKiBPerMiB, t.run.ok ? "" : "  (exit status not 0)");
+                  static_cast<double>(t.run.maxRssKiB) / kKiBPerMiB,
+                  t.run.ok ? "" : "  (exit status not 0)");
     };
     // The corpus holds documents that are not well-formed, so the exit status is 1.
     const TimedRun quiet = timed(with({"-q", "-r", s.cldr}));
@@ -133,16 +136,20 @@ void toolFigures(const ToolFigureSetup& s) {
     }
     const TimedRun one = timed(with({"-q", "-j", "1", "-r", s.cldr}));
     row("fltxml -q -j 1", one);
-    const TimedRun eight = timed(with({"-q", "-j", std::to_string(kParallelStreams), "-r", s.cldr}));
+    const TimedRun eight =
+        timed(with({"-q", "-j", std::to_string(kParallelStreams), "-r", s.cldr}));
     row("fltxml -q -j 8", eight);
     if (s.filterSeconds > 0) {
       std::printf("%-40s %9.2f\n", "the filter alone (fastest round above)", s.filterSeconds);
       const double q = quiet.run.cpuSeconds / s.filterSeconds;
       const double l = listing.run.cpuSeconds / s.filterSeconds;
-      s.target("fltxml -q <= 1.5 x the filter alone, cldr-core", fixed(q, " x"), q <= kQuietOverFilter, false);
-      s.target("fltxml listing <= 2.5 x the filter alone, cldr-core", fixed(l, " x"), l <= kListingOverFilter, false);
+      s.target("fltxml -q <= 1.5 x the filter alone, cldr-core", fixed(q, " x"),
+               q <= kQuietOverFilter, false);
+      s.target("fltxml listing <= 2.5 x the filter alone, cldr-core", fixed(l, " x"),
+               l <= kListingOverFilter, false);
     } else {
-      s.target("fltxml -q <= 1.5 x the filter alone, cldr-core", "filter not measured", false, true);
+      s.target("fltxml -q <= 1.5 x the filter alone, cldr-core", "filter not measured", false,
+               true);
     }
     if (!xmlwf.empty() && wf.run.cpuSeconds > 0) {
       const double w = quiet.run.cpuSeconds / wf.run.cpuSeconds;
@@ -159,8 +166,8 @@ void toolFigures(const ToolFigureSetup& s) {
 
   // One large document: bounded memory, first line at once.
   const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                           "/fltxml-bench-large.xml";
+  const std::string path =
+      std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/fltxml-bench-large.xml";
   const uint64_t bytes = s.writeLarge(path, s.largeBytes);
   if (bytes == 0) {
     s.target("fltxml on one large document: peak resident < 64 MiB", "not written", false, false);
@@ -170,8 +177,9 @@ void toolFigures(const ToolFigureSetup& s) {
   const double first = firstByteSeconds(with({path}));
   std::filesystem::remove(path);
   const double peak = static_cast<double>(large.run.maxRssKiB) / kKiBPerMiB;
-  std::printf("%-40s %9.2f %9.2f %9.1f\n", ("fltxml -q, one document of " +
-              std::to_string(bytes >> 20) + " MiB").c_str(), large.run.cpuSeconds, large.wallSeconds, peak);
+  std::printf("%-40s %9.2f %9.2f %9.1f\n",
+              ("fltxml -q, one document of " + std::to_string(bytes >> 20) + " MiB").c_str(),
+              large.run.cpuSeconds, large.wallSeconds, peak);
   std::printf("%-40s %9s %9.3f\n", "fltxml listing: first line after", "", first);
   s.target("fltxml on one large document: peak resident < 64 MiB", fixed(peak, " MiB"),
            large.run.ok && peak < kLargePeakMiB, false);

@@ -12,12 +12,12 @@ namespace bench {
 
 /// Where the tool figures come from.
 struct ToolFigureSetup {
-  std::string tool;            // fltxml
-  std::string module;          // flt_xml.so
-  std::string style;           // the style directory
-  std::string cldr;            // the CLDR corpus
-  double filterSeconds = 0;    // the filter alone over the corpus, CPU seconds (0: not measured)
-  uint64_t largeBytes = 0;     // size of the generated document
+  std::string tool;          // fltxml
+  std::string module;        // flt_xml.so
+  std::string style;         // the style directory
+  std::string cldr;          // the CLDR corpus
+  double filterSeconds = 0;  // the filter alone over the corpus, CPU seconds (0: not measured)
+  uint64_t largeBytes = 0;   // size of the generated document
   /// Writes the generated document; returns its size.
   std::function<uint64_t(const std::string& path, uint64_t bytes)> writeLarge;
   /// Records a target line for the summary.

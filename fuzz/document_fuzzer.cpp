@@ -5,10 +5,10 @@
 // without one) and the delivery (bit 3: line tokens, bit 4: a file token,
 // bit 5: the document ends with TOK_EOD); bytes 1 to 3 give a cycle of text
 // token lengths (byte 1 of 0: the whole document in one token; multiplied for
-// documents over 4 KiB); the rest is the document. Checks: every upstream token comes back, every made token
-// is taken back, the stream's counted blocks return to what the rules hold,
-// zones nest in every complete document, and a document delivered in pieces
-// converts exactly as when delivered whole.
+// documents over 4 KiB); the rest is the document. Checks: every upstream token comes back, every
+// made token is taken back, the stream's counted blocks return to what the rules hold, zones nest
+// in every complete document, and a document delivered in pieces converts exactly as when delivered
+// whole.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,12 +41,18 @@ std::string declaration(unsigned choice) {
     return std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?>";
   };
   switch (choice) {
-    case 1: return decl("UTF-8");
-    case 2: return "\xFF\xFE" + utf16le(decl("UTF-16"));
-    case 3: return decl("ISO-8859-1");
-    case 4: return decl("US-ASCII");
-    case 5: return utf16be(decl("UTF-16"));
-    default: return {};
+    case 1:
+      return decl("UTF-8");
+    case 2:
+      return "\xFF\xFE" + utf16le(decl("UTF-16"));
+    case 3:
+      return decl("ISO-8859-1");
+    case 4:
+      return decl("US-ASCII");
+    case 5:
+      return utf16be(decl("UTF-16"));
+    default:
+      return {};
   }
 }
 
@@ -155,8 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader) return 0;
   Fixture& f = fixture();
   const unsigned options = data[0];
-  const std::string doc = declaration(options & 7u) +
-                          std::string(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
+  const std::string doc =
+      declaration(options & 7u) +
+      std::string(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
   const bool lines = (options & 0x08u) != 0;
   const bool file = (options & 0x10u) != 0;
   const tstrhost::End end = (options & 0x20u) != 0 ? tstrhost::End::kEod : tstrhost::End::kEofToken;

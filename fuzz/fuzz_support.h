@@ -61,8 +61,8 @@ class ScratchDir {
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path write(const std::string& name, std::string_view bytes) const {
     const auto file = path_ / name;
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                  static_cast<long>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
     return file;
   }
 
@@ -85,7 +85,8 @@ inline void checkZonesNest(const std::vector<tstrhost::RecordedToken>& tokens) {
     if ((token.dataB & 0xffff) == TSTR_ZONE_BEGIN) {
       open.push_back(token.name);
     } else {
-      check(!open.empty() && open.back() == token.name, "zone end without its begin: " + token.name);
+      check(!open.empty() && open.back() == token.name,
+            "zone end without its begin: " + token.name);
       open.pop_back();
     }
   }

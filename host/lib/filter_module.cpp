@@ -16,9 +16,8 @@ constexpr std::string_view kTableSymbol = TSTR_TABLE_SYMBOL;
 
 // The entries every driver table must name, in the order of the table.
 constexpr std::array<std::string_view, TSTR_TABLE_ENTRIES> kEntryNames = {
-    TSTR_ENTRY_DRIVER_NEW, TSTR_ENTRY_DRIVER_FREE, TSTR_ENTRY_NEW,
-    TSTR_ENTRY_INIT,       TSTR_ENTRY_SERVICE,     TSTR_ENTRY_TOKEN_FREE,
-    TSTR_ENTRY_FREE,       TSTR_ENTRY_CAPABILITIES};
+    TSTR_ENTRY_DRIVER_NEW, TSTR_ENTRY_DRIVER_FREE, TSTR_ENTRY_NEW,  TSTR_ENTRY_INIT,
+    TSTR_ENTRY_SERVICE,    TSTR_ENTRY_TOKEN_FREE,  TSTR_ENTRY_FREE, TSTR_ENTRY_CAPABILITIES};
 
 // Index of the word holding the null name after the last possible pair.
 constexpr std::size_t kTableEnd = TSTR_TABLE_FIRST_ENTRY + 2 * TSTR_TABLE_ENTRIES;
@@ -32,15 +31,32 @@ Fn asFunction(TstrWord word) {
 // Stores the function of entry `index` (into kEntryNames) into `entries`.
 void setEntry(DriverEntries& entries, std::size_t index, TstrWord function) {
   switch (index) {
-    case 0: entries.driverNew = asFunction<TstrDriverNewFn>(function); break;
-    case 1: entries.driverFree = asFunction<TstrDriverFreeFn>(function); break;
-    case 2: entries.tstrNew = asFunction<TstrNewFn>(function); break;
-    case 3: entries.tstrInit = asFunction<TstrInitFn>(function); break;
-    case 4: entries.tstrService = asFunction<TstrServiceFn>(function); break;
-    case 5: entries.tstrTokenFree = asFunction<TstrTokenFreeFn>(function); break;
-    case 6: entries.tstrFree = asFunction<TstrFreeFn>(function); break;
-    case 7: entries.tstrCapabilities = asFunction<TstrCapabilitiesFn>(function); break;
-    default: break;
+    case 0:
+      entries.driverNew = asFunction<TstrDriverNewFn>(function);
+      break;
+    case 1:
+      entries.driverFree = asFunction<TstrDriverFreeFn>(function);
+      break;
+    case 2:
+      entries.tstrNew = asFunction<TstrNewFn>(function);
+      break;
+    case 3:
+      entries.tstrInit = asFunction<TstrInitFn>(function);
+      break;
+    case 4:
+      entries.tstrService = asFunction<TstrServiceFn>(function);
+      break;
+    case 5:
+      entries.tstrTokenFree = asFunction<TstrTokenFreeFn>(function);
+      break;
+    case 6:
+      entries.tstrFree = asFunction<TstrFreeFn>(function);
+      break;
+    case 7:
+      entries.tstrCapabilities = asFunction<TstrCapabilitiesFn>(function);
+      break;
+    default:
+      break;
   }
 }
 
@@ -101,8 +117,8 @@ bool readDriverTable(const TstrWord* table, std::string_view origin, DriverEntri
   }
   for (std::size_t i = 0; i < kEntryNames.size(); ++i) {
     if (!seen[i]) {
-      return fail(error, "entry " + std::string(kEntryNames[i]) +
-                             " missing from driver table of " + where);
+      return fail(
+          error, "entry " + std::string(kEntryNames[i]) + " missing from driver table of " + where);
     }
   }
   if (entries != nullptr) *entries = found;

@@ -22,15 +22,15 @@ struct ErrorRecord {
 /// because the payload goes away when the token is handed back.
 struct RecordedToken {
   int16_t kind = 0;
-  bool isNull = false;       // putToken received a null token
-  bool made = false;         // owner == the stream's self: made by the filter
+  bool isNull = false;  // putToken received a null token
+  bool made = false;    // owner == the stream's self: made by the filter
   uint8_t flags = 0;
   TstrWord owner = 0;
-  std::string text;          // copy of text/textLen (made tokens, or any non-null text)
-  std::string name;          // made FIELD/ZONE/ZONEATTR: dataA as a string
-  std::string value;         // made FIELD/ZONEATTR: dataD as a string
-  bool nameNull = false;     // dataA was null where a name belongs
-  bool valueNull = false;    // dataD was null where a value belongs
+  std::string text;        // copy of text/textLen (made tokens, or any non-null text)
+  std::string name;        // made FIELD/ZONE/ZONEATTR: dataA as a string
+  std::string value;       // made FIELD/ZONEATTR: dataD as a string
+  bool nameNull = false;   // dataA was null where a name belongs
+  bool valueNull = false;  // dataD was null where a value belongs
   TstrWord dataA = 0, dataB = 0, dataC = 0, dataD = 0;
   uint32_t textLen = 0;
   bool textNull = true;      // the text pointer was null

@@ -82,11 +82,21 @@ std::string escapeBytes(std::string_view bytes) {
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     switch (byte) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20 || byte >= 0x7f) {
           out += "\\x";
@@ -105,9 +115,12 @@ std::string renderToken(const RecordedToken& token) {
   if (token.isNull) return "null";
   if (token.made) return renderMade(token);
   switch (token.kind) {
-    case TSTR_TOK_EOF: return "eof";
-    case TSTR_TOK_EOD: return "eod";
-    default: return "pass " + std::to_string(token.kind);
+    case TSTR_TOK_EOF:
+      return "eof";
+    case TSTR_TOK_EOD:
+      return "eod";
+    default:
+      return "pass " + std::to_string(token.kind);
   }
 }
 

@@ -68,8 +68,7 @@ class Stream {
 
   /// Calls TstrInit with an init record holding `styleDir` in word 7, the open
   /// mode in word 16 and words 2 and 3; the other words are 0.
-  int16_t init(const char* styleDir, TstrWord openMode = 0, TstrWord word2 = 0,
-               TstrWord word3 = 0);
+  int16_t init(const char* styleDir, TstrWord openMode = 0, TstrWord word2 = 0, TstrWord word3 = 0);
   /// Calls TstrInit with a null init record.
   int16_t initNull();
   /// Replaces the script: the following getToken calls deliver `steps`; steps

@@ -24,7 +24,7 @@ struct TokenView {
   int16_t kind = 0;
   TokenOrigin origin = TokenOrigin::kMade;
   uint8_t flags = 0;
-  std::string_view text;   // text/textLen
+  std::string_view text;             // text/textLen
   const char* nameChars = nullptr;   // made FIELD/ZONE/ZONEATTR: dataA
   const char* valueChars = nullptr;  // made FIELD/ZONEATTR: dataD
   bool nameNull = false;

@@ -59,9 +59,12 @@ Upstream Upstream::fail(int16_t status) {
 
 Upstream endStep(End end) {
   switch (end) {
-    case End::kNull: return Upstream::endNull();
-    case End::kEod: return Upstream::eod();
-    case End::kEofToken: break;
+    case End::kNull:
+      return Upstream::endNull();
+    case End::kEod:
+      return Upstream::eod();
+    case End::kEofToken:
+      break;
   }
   return Upstream::eof();
 }
@@ -73,7 +76,8 @@ std::vector<Upstream> deliverWhole(std::string_view doc, End end) {
 std::vector<Upstream> deliverChunks(std::string_view doc, std::size_t n, End end) {
   const std::size_t size = std::max<std::size_t>(n, 1);
   std::vector<Upstream> steps;
-  for (std::size_t at = 0; at < doc.size(); at += size) steps.push_back(Upstream::text(doc.substr(at, size)));
+  for (std::size_t at = 0; at < doc.size(); at += size)
+    steps.push_back(Upstream::text(doc.substr(at, size)));
   steps.push_back(endStep(end));
   return steps;
 }
@@ -108,8 +112,7 @@ std::vector<Upstream> deliverLines(std::string_view doc, End end, bool measured)
   return steps;
 }
 
-std::vector<Upstream> deliverFile(std::string_view path, TstrWord offset, TstrWord count,
-                                  End end) {
+std::vector<Upstream> deliverFile(std::string_view path, TstrWord offset, TstrWord count, End end) {
   return {Upstream::file(path, offset, count), endStep(end)};
 }
 

@@ -26,7 +26,7 @@ struct Upstream {
   std::string bytes;     // TEXT and LINE: the text; FILE: the path
   bool measured = true;  // LINE: textLen holds the length; false: 0 and NUL-terminated
   TstrWord dataA = 0, dataB = 0, dataC = 0, dataD = 0;  // FILE: offset in B, count in C
-  int16_t status = 0;    // kFail: the status getToken returns
+  int16_t status = 0;                                   // kFail: the status getToken returns
 
   /// TOK_TEXT: dataB points to exactly `bytes` (no terminator), dataA = length.
   static Upstream text(std::string_view bytes);
@@ -61,8 +61,7 @@ Upstream endStep(End end);
 std::vector<Upstream> deliverWhole(std::string_view doc, End end = End::kEofToken);
 /// TOK_TEXT tokens of `n` bytes each (the last may be shorter; n = 0 is taken
 /// as 1), then the end. An empty document gives no text token.
-std::vector<Upstream> deliverChunks(std::string_view doc, std::size_t n,
-                                    End end = End::kEofToken);
+std::vector<Upstream> deliverChunks(std::string_view doc, std::size_t n, End end = End::kEofToken);
 /// TOK_TEXT tokens cut at the byte positions given (sorted, clamped to the
 /// document; a repeated position gives an empty token), then the end.
 std::vector<Upstream> deliverBytes(std::string_view doc, std::vector<std::size_t> cuts,
@@ -72,8 +71,8 @@ std::vector<Upstream> deliverBytes(std::string_view doc, std::vector<std::size_t
 std::vector<Upstream> deliverLines(std::string_view doc, End end = End::kEofToken,
                                    bool measured = true);
 /// One TOK_FILE token, then the end.
-std::vector<Upstream> deliverFile(std::string_view path, TstrWord offset = 0,
-                                  TstrWord count = 0, End end = End::kEofToken);
+std::vector<Upstream> deliverFile(std::string_view path, TstrWord offset = 0, TstrWord count = 0,
+                                  End end = End::kEofToken);
 
 }  // namespace tstrhost
 

@@ -71,9 +71,9 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
   }
   // An old log is emptied (never through a link), so that what the log
   // holds afterwards is this run's.
-  const int fd = ::open(msg::kLogFileName,
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        kPrivateMode);
+  const int fd =
+      ::open(msg::kLogFileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+             kPrivateMode);
   if (fd < 0) {
     *error = "cannot create " + displayName(log) + ": " + std::strerror(errno);
     return {};

@@ -52,8 +52,7 @@ std::string describeFaults(const tstrhost::ProtocolFaults& faults) {
 
 // The column of byte `position` of a regular file's document, which starts
 // at `start`: the file is read again up to the position.
-bool columnFromFile(const std::string& path, uint64_t start, uint64_t position,
-                    uint64_t* column) {
+bool columnFromFile(const std::string& path, uint64_t start, uint64_t position, uint64_t* column) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   std::string block(kRescanBlock, '\0');
@@ -61,8 +60,8 @@ bool columnFromFile(const std::string& path, uint64_t start, uint64_t position,
   bool first = true;
   ColumnCounter counter(CharacterUnits::kUtf8);
   while (at < position) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<uint64_t>(block.size(), position - at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<uint64_t>(block.size(), position - at));
     const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(start + at));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -120,8 +119,8 @@ void describeError(const ToolOptions& options, const Input& input, const Documen
   if (!result.failure.empty()) {
     error.message = result.failure;
   } else if (result.serviced && result.status != TSTR_STATUS_OK) {
-    error.message = "not converted: the filter returned " + std::to_string(result.status) +
-                    " (" + std::string(statusMeaning(result.status)) + ")";
+    error.message = "not converted: the filter returned " + std::to_string(result.status) + " (" +
+                    std::string(statusMeaning(result.status)) + ")";
   }
 }
 

@@ -19,8 +19,8 @@ namespace fltxml {
 
 /// Why a document failed, as the tool says it.
 struct DocumentError {
-  std::string message;        // expat's error text, or the reason on the host's side
-  bool positioned = false;    // line (and column) known
+  std::string message;      // expat's error text, or the reason on the host's side
+  bool positioned = false;  // line (and column) known
   uint64_t line = 0;
   bool columnKnown = false;
   uint64_t column = 0;
@@ -35,8 +35,8 @@ struct DocumentResult {
   bool stopped = false;   // the run stopped while the document was converted
   std::string failure;    // why the document failed on the host's side, if it did
   std::vector<tstrhost::ErrorRecord> errors;  // the filter's reports
-  DocumentError error;    // set when the document failed
-  uint64_t bytes = 0;     // bytes read (for --file: in the range to read)
+  DocumentError error;                        // set when the document failed
+  uint64_t bytes = 0;                         // bytes read (for --file: in the range to read)
   TokenCounts counts;
 
   /// True when TstrService returned 0 and the host saw nothing wrong.

@@ -51,11 +51,21 @@ constexpr const char kSentMark[] = "<span class=\"sent\" title=\"sentence break\
 void appendHtml(std::string& out, std::string_view bytes) {
   for (const char c : displayText(bytes, Escape::kText)) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
 }
@@ -144,7 +154,8 @@ class Html : public Formatter {
         appendHtml(fields_, token.name());
         fields_ += "</td><td class=\"text\">";
         appendHtml(fields_, token.value());
-        fields_ += token.fieldOverrides() ? "</td><td>override</td></tr>\n" : "</td><td></td></tr>\n";
+        fields_ +=
+            token.fieldOverrides() ? "</td><td>override</td></tr>\n" : "</td><td></td></tr>\n";
         break;
       default:
         break;
@@ -182,7 +193,8 @@ class Html : public Formatter {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw OutputError(displayName(page_) + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+      if (n <= 0)
+        throw OutputError(displayName(page_) + ": " + std::strerror(n < 0 ? errno : ENOSPC));
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     out_.clear();

@@ -36,7 +36,8 @@ void appendHeader(std::string& out, std::string_view name) {
 // One token a line, as the help text describes.
 class Listing : public Formatter {
  public:
-  Listing(bool header, bool ascii) : header_(header), escape_(ascii ? Escape::kAscii : Escape::kListing) {}
+  Listing(bool header, bool ascii)
+      : header_(header), escape_(ascii ? Escape::kAscii : Escape::kListing) {}
 
   void begin(const Input& input, DocumentWriter& out) override {
     if (header_) appendHeader(out.buffer(), input.name);
@@ -235,15 +236,24 @@ std::unique_ptr<Formatter> makeListing(bool header, bool ascii) {
 std::unique_ptr<Formatter> makeFormatter(const ToolOptions& options,
                                          const FormatSettings& settings) {
   switch (options.form) {
-    case OutputForm::kJson: return makeJsonLines();
-    case OutputForm::kOutline: return makeOutline(settings.header, options.ascii);
-    case OutputForm::kQuiet: return std::make_unique<Quiet>();
-    case OutputForm::kCount: return std::make_unique<Count>();
-    case OutputForm::kText: return std::make_unique<Text>(settings.stdoutIsTerminal);
-    case OutputForm::kFields: return std::make_unique<Fields>(settings.header);
-    case OutputForm::kJsonDocs: return makeJsonDocs();
-    case OutputForm::kHtml: return makeHtml(options.htmlPath, settings.documents);
-    case OutputForm::kListing: break;
+    case OutputForm::kJson:
+      return makeJsonLines();
+    case OutputForm::kOutline:
+      return makeOutline(settings.header, options.ascii);
+    case OutputForm::kQuiet:
+      return std::make_unique<Quiet>();
+    case OutputForm::kCount:
+      return std::make_unique<Count>();
+    case OutputForm::kText:
+      return std::make_unique<Text>(settings.stdoutIsTerminal);
+    case OutputForm::kFields:
+      return std::make_unique<Fields>(settings.header);
+    case OutputForm::kJsonDocs:
+      return makeJsonDocs();
+    case OutputForm::kHtml:
+      return makeHtml(options.htmlPath, settings.documents);
+    case OutputForm::kListing:
+      break;
   }
   return makeListing(settings.header, options.ascii);
 }

@@ -26,7 +26,8 @@ struct Zone {
 
 class Outline : public Formatter {
  public:
-  Outline(bool header, bool ascii) : header_(header), escape_(ascii ? Escape::kAscii : Escape::kListing) {}
+  Outline(bool header, bool ascii)
+      : header_(header), escape_(ascii ? Escape::kAscii : Escape::kListing) {}
 
   void begin(const Input& input, DocumentWriter&) override {
     name_ = input.name;
@@ -52,8 +53,8 @@ class Outline : public Formatter {
       case TSTR_TOK_ZONEATTR: {
         std::string& attributes = open_.back()->attributes;
         if (!attributes.empty()) attributes += ' ';
-        attributes += displayText(token.name(), escape_) + "=\"" +
-                      displayText(token.value(), escape_) + "\"";
+        attributes +=
+            displayText(token.name(), escape_) + "=\"" + displayText(token.value(), escape_) + "\"";
         break;
       }
       case TSTR_TOK_TEXT: {

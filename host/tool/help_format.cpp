@@ -34,8 +34,8 @@ std::string HelpFormatter::make_option(const CLI::Option* option, bool isPositio
   // The type name comes with validator notes after a colon; only the name is wanted.
   std::string type = option->get_type_name();
   if (const std::size_t colon = type.find(':'); colon != std::string::npos) type.resize(colon);
-  std::string head = std::string(kNameIndent) +
-                     (isPositional ? type : option->get_name(false, true));
+  std::string head =
+      std::string(kNameIndent) + (isPositional ? type : option->get_name(false, true));
   if (!isPositional && !type.empty()) head += " " + type;
   // The example starts a line of its own.
   const std::string& description = option->get_description();

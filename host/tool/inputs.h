@@ -14,10 +14,10 @@ namespace fltxml {
 
 /// A document to convert.
 struct Input {
-  std::string name;     // as the user gave it or as found under a directory
-  std::string path;     // absolute path; empty for standard input
+  std::string name;  // as the user gave it or as found under a directory
+  std::string path;  // absolute path; empty for standard input
   bool isStdin = false;
-  std::string problem;  // set: the document fails with this reason, unread
+  std::string problem;    // set: the document fails with this reason, unread
   std::size_t index = 0;  // place in the run, from 0
 };
 

@@ -91,8 +91,8 @@ bool checkStyle(const ToolOptions& options, const ResolvedPaths& paths) {
   }
   if (!analysis.warnings.empty()) {
     say(styleFile + ": " + std::to_string(analysis.warnings.size()) +
-        (analysis.warnings.size() == 1 ? " rule element" : " rule elements") +
-        " passed over; " + rulesCommand + " shows them");
+        (analysis.warnings.size() == 1 ? " rule element" : " rule elements") + " passed over; " +
+        rulesCommand + " shows them");
   }
   return true;
 }
@@ -113,8 +113,7 @@ bool initStreams(StreamPool& pool, const ToolOptions& options, const ResolvedPat
 // How many streams: -j, but one while a debug log is on, so that one stream
 // writes it.
 unsigned streamCount(const ToolOptions& options, std::size_t documents, bool logOn) {
-  const auto wanted =
-      static_cast<unsigned>(std::clamp<std::size_t>(documents, 1, options.jobs));
+  const auto wanted = static_cast<unsigned>(std::clamp<std::size_t>(documents, 1, options.jobs));
   if (!logOn || wanted == 1) return wanted;
   say("warning: the debug log is on: converting on one stream, so that one stream writes it");
   return 1;

@@ -48,7 +48,9 @@ struct NoteSearch {
   std::string json;  // the note's text, when found
 };
 
-std::size_t alignUp(std::size_t size, std::size_t align) { return (size + align - 1) / align * align; }
+std::size_t alignUp(std::size_t size, std::size_t align) {
+  return (size + align - 1) / align * align;
+}
 
 // Looks through the note segments of the loaded object at `search->base`.
 int findPackagingNote(dl_phdr_info* info, std::size_t, void* data) {
@@ -155,8 +157,8 @@ std::string versionReport(const std::string& given, bool* ok) {
   void* handle = dlopen(choice.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   if (handle == nullptr) return report + "module unusable: " + choice.path + " is not loaded\n";
   report += "module version: " + moduleVersion(handle) + "\n";
-  report += std::string("driver table: ") + TSTR_DRIVER_KIND + ", " + TSTR_DRIVER_THREADING +
-            ", " + std::to_string(TSTR_TABLE_VERSION_VALUE) + "; entries: ";
+  report += std::string("driver table: ") + TSTR_DRIVER_KIND + ", " + TSTR_DRIVER_THREADING + ", " +
+            std::to_string(TSTR_TABLE_VERSION_VALUE) + "; entries: ";
   for (std::size_t i = 0; i < module->entryNames().size(); ++i) {
     report += (i == 0 ? "" : ", ") + module->entryNames()[i];
   }

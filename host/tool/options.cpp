@@ -134,7 +134,8 @@ CLI::Validator wholeNumber(unsigned long long minimum, unsigned long long maximu
         } catch (const std::exception&) {
           used = 0;
         }
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
         if (digits && (tooLarge || value > maximum)) {
           return "'" + text + "' is larger than " + std::to_string(maximum);
         }
@@ -214,25 +215,24 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   auto* jsonFlag = app.add_flag("--json", json,
                                 "Print JSON Lines, one object per token (see JSON LINES). "
                                 "Example: --json | jq -r 'select(.kind==\"text\").text'");
-  auto* outlineFlag = app.add_flag(
-      "--outline", outline,
-      "Print zones indented by nesting with their text shortened, then the fields. "
-      "Example: --outline");
-  auto* quietFlag = app.add_flag(
-      "-q,--quiet", quiet,
-      "Convert and print nothing but errors (and, with --summary, the totals). "
-      "Example: -q --summary -r corpus/");
-  auto* countFlag = app.add_flag(
-      "--count", count,
-      "Print one line per document: its status and its tokens by kind (see MODES). "
-      "Example: --count -r corpus/");
-  auto* textFlag = app.add_flag(
-      "--text", text,
-      "Print the text as the index reads it, one document after another (see MODES). "
-      "Example: --text doc.xml | wc -w");
+  auto* outlineFlag =
+      app.add_flag("--outline", outline,
+                   "Print zones indented by nesting with their text shortened, then the fields. "
+                   "Example: --outline");
+  auto* quietFlag =
+      app.add_flag("-q,--quiet", quiet,
+                   "Convert and print nothing but errors (and, with --summary, the totals). "
+                   "Example: -q --summary -r corpus/");
+  auto* countFlag =
+      app.add_flag("--count", count,
+                   "Print one line per document: its status and its tokens by kind (see MODES). "
+                   "Example: --count -r corpus/");
+  auto* textFlag =
+      app.add_flag("--text", text,
+                   "Print the text as the index reads it, one document after another (see MODES). "
+                   "Example: --text doc.xml | wc -w");
   auto* fieldsFlag = app.add_flag(
-      "--fields", fields,
-      "Print one line per field: NAME=VALUE. Example: --fields doc.xml");
+      "--fields", fields, "Print one line per field: NAME=VALUE. Example: --fields doc.xml");
   auto* jsonDocsFlag = app.add_flag(
       "--json-docs", jsonDocs,
       "Print one JSON object per document (NDJSON) with its status, error, fields, zones "
@@ -243,8 +243,8 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
       "markup, breaks, NoIndex and a table of the fields (see HTML). "
       "Example: --html page.html doc.xml");
   html->type_name("OUT.html");
-  const std::array<CLI::Option*, 8> forms{jsonFlag,  outlineFlag, quietFlag,   countFlag,
-                                          textFlag,  fieldsFlag,  jsonDocsFlag, html};
+  const std::array<CLI::Option*, 8> forms{jsonFlag, outlineFlag, quietFlag,    countFlag,
+                                          textFlag, fieldsFlag,  jsonDocsFlag, html};
   for (CLI::Option* one : forms) {
     for (CLI::Option* other : forms) {
       if (one != other) one->excludes(other);
@@ -256,10 +256,10 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
       "Listing and outline: escape every byte from 0x7f up as \\xHH, as older versions did. "
       "Example: --ascii");
   asciiFlag->group(kGroupOutput);
-  auto* verboseFlag = app.add_flag(
-      "-v,--verbose", o.verbose,
-      "Also print the filter's own messages and the status of each failed call on "
-      "standard error. Example: -v broken.xml");
+  auto* verboseFlag =
+      app.add_flag("-v,--verbose", o.verbose,
+                   "Also print the filter's own messages and the status of each failed call on "
+                   "standard error. Example: -v broken.xml");
   verboseFlag->group(kGroupOutput);
 
   auto* wholeFlag = app.add_flag(
@@ -267,20 +267,20 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
       "Deliver each document as one text token; it is held in memory whole. The default "
       "reads each document in text tokens of 64 KiB as the filter asks for them, so memory "
       "stays bounded. Example: --whole");
-  auto* chunks = app.add_option(
-      "--chunks", o.chunkSize,
-      "Deliver each document in text tokens of N bytes, the last one shorter. "
-      "Example: --chunks 64");
+  auto* chunks =
+      app.add_option("--chunks", o.chunkSize,
+                     "Deliver each document in text tokens of N bytes, the last one shorter. "
+                     "Example: --chunks 64");
   chunks->type_name("N")->check(wholeNumber(1, kLargestTokenNumber));
   auto* linesFlag = app.add_flag(
       "--lines", lines,
       "Deliver one line token per line, without its line feed (the filter adds one after "
       "each line). Lines are split at byte 10, so this is not for UTF-16 documents. "
       "Example: --lines");
-  auto* fileFlag = app.add_flag(
-      "--file", file,
-      "Deliver one file token naming the document: the filter reads the file itself. "
-      "Example: --file --offset 39 --bytes 120");
+  auto* fileFlag =
+      app.add_flag("--file", file,
+                   "Deliver one file token naming the document: the filter reads the file itself. "
+                   "Example: --file --offset 39 --bytes 120");
   const std::array<CLI::Option*, 4> deliveries{wholeFlag, chunks, linesFlag, fileFlag};
   for (CLI::Option* one : deliveries) {
     for (CLI::Option* other : deliveries) {
@@ -290,12 +290,15 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   }
   auto* offset = app.add_option("--offset", o.offset,
                                 "With --file: start reading at byte N. Example: --offset 39");
-  offset->type_name("N")->check(wholeNumber(0, kLargestTokenNumber))->needs(fileFlag)
+  offset->type_name("N")
+      ->check(wholeNumber(0, kLargestTokenNumber))
+      ->needs(fileFlag)
       ->group(kGroupDelivery);
   auto* countOption = app.add_option(
-      "--bytes", o.count,
-      "With --file: read N bytes (0: to the end). Example: --bytes 120");
-  countOption->type_name("N")->check(wholeNumber(0, kLargestTokenNumber))->needs(fileFlag)
+      "--bytes", o.count, "With --file: read N bytes (0: to the end). Example: --bytes 120");
+  countOption->type_name("N")
+      ->check(wholeNumber(0, kLargestTokenNumber))
+      ->needs(fileFlag)
       ->group(kGroupDelivery);
   std::vector<std::string> endNames;
   endNames.reserve(std::size(kEnds));
@@ -305,8 +308,7 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
       "How each document ends: eof (an end-of-input token: the final parse, so an "
       "unfinished document is an error), eod (an end-of-document token: no final parse), "
       "null (a null token, like eof). Example: --end eod");
-  endOption->type_name("eof|eod|null")->check(CLI::IsMember(endNames))
-      ->group(kGroupDelivery);
+  endOption->type_name("eof|eod|null")->check(CLI::IsMember(endNames))->group(kGroupDelivery);
 
   auto* rules = app.add_option(
       "--rules", o.rulesDir,
@@ -322,21 +324,20 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
       "link) in the log directory, the run takes place there (file names are resolved "
       "first), and standard error says where the log went. Not with -j: every new stream "
       "begins the log again. Example: --log");
-  auto* logDir = app.add_option(
-      "--log-dir", o.logDir,
-      "With --log: the directory of the log (default: the current one). "
-      "Example: --log --log-dir /tmp");
+  auto* logDir = app.add_option("--log-dir", o.logDir,
+                                "With --log: the directory of the log (default: the current one). "
+                                "Example: --log --log-dir /tmp");
   logDir->type_name("DIR")->check(CLI::ExistingDirectory)->needs(logFlag)->group(kGroupLog);
   logFlag->group(kGroupLog);
 
-  auto* recursive = app.add_flag(
-      "-r,--recursive", o.recursive,
-      "Convert the files under each directory given whose names match --include, in "
-      "sorted order (links to directories are not followed). Example: -r corpus/");
-  auto* include = app.add_option(
-      "--include", o.include,
-      "With -r: the file names to convert, a shell pattern (default: *.xml). "
-      "Example: -r --include '*.xhtml' site/");
+  auto* recursive =
+      app.add_flag("-r,--recursive", o.recursive,
+                   "Convert the files under each directory given whose names match --include, in "
+                   "sorted order (links to directories are not followed). Example: -r corpus/");
+  auto* include =
+      app.add_option("--include", o.include,
+                     "With -r: the file names to convert, a shell pattern (default: *.xml). "
+                     "Example: -r --include '*.xhtml' site/");
   include->type_name("GLOB")->needs(recursive)->group(kGroupMany);
   recursive->group(kGroupMany);
   auto* jobs = app.add_option(
@@ -354,9 +355,9 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   version->group(kGroupGeneral);
 
   for (CLI::Option* conversion :
-       {files, style, module, jsonFlag, outlineFlag, quietFlag, countFlag, textFlag, fieldsFlag,
-        jsonDocsFlag, html, asciiFlag, wholeFlag, chunks, linesFlag, fileFlag, offset,
-        countOption, endOption, recursive, include, jobs, summary}) {
+       {files,      style,        module,    jsonFlag,  outlineFlag, quietFlag, countFlag, textFlag,
+        fieldsFlag, jsonDocsFlag, html,      asciiFlag, wholeFlag,   chunks,    linesFlag, fileFlag,
+        offset,     countOption,  endOption, recursive, include,     jobs,      summary}) {
     rules->excludes(conversion);
   }
 
@@ -373,20 +374,20 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
     return ParseOutcome::kUsageError;
   }
 
-  o.form = json       ? OutputForm::kJson
-           : outline  ? OutputForm::kOutline
-           : quiet    ? OutputForm::kQuiet
-           : count    ? OutputForm::kCount
-           : text     ? OutputForm::kText
-           : fields   ? OutputForm::kFields
-           : jsonDocs ? OutputForm::kJsonDocs
+  o.form = json                ? OutputForm::kJson
+           : outline           ? OutputForm::kOutline
+           : quiet             ? OutputForm::kQuiet
+           : count             ? OutputForm::kCount
+           : text              ? OutputForm::kText
+           : fields            ? OutputForm::kFields
+           : jsonDocs          ? OutputForm::kJsonDocs
            : html->count() > 0 ? OutputForm::kHtml
                                : OutputForm::kListing;
   o.delivery = chunks->count() > 0 ? Delivery::kChunks
-               : whole              ? Delivery::kWhole
-               : lines              ? Delivery::kLines
-               : file               ? Delivery::kFile
-                                    : Delivery::kStream;
+               : whole             ? Delivery::kWhole
+               : lines             ? Delivery::kLines
+               : file              ? Delivery::kFile
+                                   : Delivery::kStream;
   o.end = endNamed(end);
   o.jobsGiven = jobs->count() > 0;
   if (o.version) return ParseOutcome::kRun;  // the rest of the line only picks the module

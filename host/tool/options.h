@@ -47,9 +47,9 @@ inline constexpr int kExitUsage = 2;
 struct ToolOptions {
   std::vector<std::string> inputs;  // as given; "-" is standard input
   OutputForm form = OutputForm::kListing;
-  bool ascii = false;               // listing: every byte from 0x7f up as \xHH
-  bool verbose = false;             // also the filter's own messages and statuses
-  std::string htmlPath;             // --html: where the page goes
+  bool ascii = false;    // listing: every byte from 0x7f up as \xHH
+  bool verbose = false;  // also the filter's own messages and statuses
+  std::string htmlPath;  // --html: where the page goes
   Delivery delivery = Delivery::kStream;
   std::size_t chunkSize = kStreamChunkSize;
   int64_t offset = 0;  // --file only
@@ -57,15 +57,15 @@ struct ToolOptions {
   tstrhost::End end = tstrhost::End::kEofToken;
   bool recursive = false;
   std::string include = "*.xml";  // -r: file names that are converted
-  std::string styleDir;    // empty: TstrInit without a style directory
-  std::string modulePath;  // empty: the default module
-  std::string rulesDir;    // set: show the rules of this directory instead
+  std::string styleDir;           // empty: TstrInit without a style directory
+  std::string modulePath;         // empty: the default module
+  std::string rulesDir;           // set: show the rules of this directory instead
   bool log = false;
-  std::string logDir;      // empty: the current directory
+  std::string logDir;  // empty: the current directory
   unsigned jobs = 1;
   bool jobsGiven = false;
   bool summary = false;
-  bool version = false;    // --version: print what would be loaded, then exit
+  bool version = false;  // --version: print what would be loaded, then exit
 };
 
 /// What parsing the command line came to.

@@ -114,9 +114,9 @@ void ColumnCounter::feed(std::string_view bytes) {
           pending_ = byte;
           break;
         }
-        unit(units_ == CharacterUnits::kUtf16Be ? (static_cast<unsigned>(pending_) << 8) | byte
-                                                : (static_cast<unsigned>(byte) << 8) |
-                                                      static_cast<unsigned>(pending_));
+        unit(units_ == CharacterUnits::kUtf16Be
+                 ? (static_cast<unsigned>(pending_) << 8) | byte
+                 : (static_cast<unsigned>(byte) << 8) | static_cast<unsigned>(pending_));
         pending_ = -1;
         break;
     }

@@ -21,11 +21,16 @@ std::string displayName(std::string_view name) { return displayText(name, Escape
 
 std::string_view statusMeaning(int16_t status) {
   switch (status) {
-    case TSTR_STATUS_OK: return "success";
-    case TSTR_STATUS_BAD_ARG: return "bad argument, refused request or parse error";
-    case TSTR_STATUS_NO_MEMORY: return "out of memory";
-    case TSTR_STATUS_FILE_ERROR: return "a file could not be opened, positioned or fully read";
-    default: return "failure";
+    case TSTR_STATUS_OK:
+      return "success";
+    case TSTR_STATUS_BAD_ARG:
+      return "bad argument, refused request or parse error";
+    case TSTR_STATUS_NO_MEMORY:
+      return "out of memory";
+    case TSTR_STATUS_FILE_ERROR:
+      return "a file could not be opened, positioned or fully read";
+    default:
+      return "failure";
   }
 }
 
@@ -59,8 +64,8 @@ std::string formatDocumentReports(const DocumentResult& result, bool verbose) {
   } else if (!result.failure.empty()) {
     out += name + ": " + displayText(result.failure, Escape::kName) + "\n";
   } else {
-    out += name + ": " + std::string(say::kError) + displayText(error.message, Escape::kName) +
-           "\n";
+    out +=
+        name + ": " + std::string(say::kError) + displayText(error.message, Escape::kName) + "\n";
   }
   if (verbose && result.serviced && result.status != TSTR_STATUS_OK) {
     out += name + ": TstrService returned " + std::to_string(result.status) + " (" +

@@ -35,8 +35,8 @@ struct SeenElement {
   unsigned long line = 0;
   RuleSkip skip = RuleSkip::kNone;
   int16_t result = 0;
-  bool changed = false;  // the rules differ from before the tag
-  bool versionBefore = false;  // a version was set before the tag
+  bool changed = false;             // the rules differ from before the tag
+  bool versionBefore = false;       // a version was set before the tag
   std::vector<std::string> unread;  // attributes of a rule element that no rule reads
 };
 
@@ -117,11 +117,13 @@ std::string warningFor(const SeenElement& seen) {
   }
   switch (seen.skip) {
     case RuleSkip::kUnknownElement:
-      return tag + " passed over: not a rule element (ignore, preserve, suppress, zone, "
-                   "field, noindex, paragraph, sentence, style.xml)";
+      return tag +
+             " passed over: not a rule element (ignore, preserve, suppress, zone, "
+             "field, noindex, paragraph, sentence, style.xml)";
     case RuleSkip::kFirstNotXmltag:
-      return tag + " passed over: its first attribute is not \"xmltag\" (only the first "
-                   "attribute of this element counts)";
+      return tag +
+             " passed over: its first attribute is not \"xmltag\" (only the first "
+             "attribute of this element counts)";
     case RuleSkip::kEmptyValue:
       return tag + " passed over: \"xmltag\" is missing or empty";
     case RuleSkip::kAfterIgnoreAll:
@@ -134,8 +136,9 @@ std::string warningFor(const SeenElement& seen) {
   const bool keyed = asciiEqualNoCase(seen.element, msg::kStyleZone) ||
                      asciiEqualNoCase(seen.element, msg::kStyleField);
   if (keyed && !seen.changed) {
-    return tag + " changed nothing: the element already has this rule, and its first name "
-                 "stays";
+    return tag +
+           " changed nothing: the element already has this rule, and its first name "
+           "stays";
   }
   if (asciiEqualNoCase(seen.element, msg::kStyleVersionElement) && seen.versionBefore &&
       !seen.changed) {
@@ -177,7 +180,9 @@ struct Watch {
   std::vector<const StyleRule*> unnamed;  // keyed entries that may still get a name
 };
 
-bool isNamed(const StyleRule* rule) { return rule->mappedName != nullptr || rule->overrideFlag != 0; }
+bool isNamed(const StyleRule* rule) {
+  return rule->mappedName != nullptr || rule->overrideFlag != 0;
+}
 
 bool isKeyedList(StyleRule* StyleRules::*list) {
   return list == &StyleRules::zoneRules || list == &StyleRules::fieldRules;
@@ -364,7 +369,8 @@ std::string loadOutcome(const StyleAnalysis& analysis) {
     return "the last start tag (line " + std::to_string(analysis.droppedLine) +
            ") failed, so the loader dropped every rule: documents are converted without rules";
   }
-  if (analysis.missing) return "no style.xml in the directory: documents are converted without rules";
+  if (analysis.missing)
+    return "no style.xml in the directory: documents are converted without rules";
   if (analysis.empty) return "style.xml is empty: documents are converted without rules";
   return "loaded (status 0)";
 }
@@ -395,8 +401,8 @@ int showRules(const std::string& name, const std::string& dir) {
   for (const tstrhost::ErrorRecord& report : analysis.reports) {
     std::string_view message = report.message;
     while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-    std::cout << "message (level " << report.level << "): "
-              << displayText(message, Escape::kName) << "\n";
+    std::cout << "message (level " << report.level << "): " << displayText(message, Escape::kName)
+              << "\n";
   }
   std::cout.flush();
   std::cerr << formatErrorReports(fileName, analysis.reports);

@@ -24,10 +24,10 @@ StyleFileState checkStyleFile(const std::string& dir, std::string* problem);
 
 /// What loading DIR/style.xml with the filter's own loader comes to.
 struct StyleAnalysis {
-  bool started = false;   // a context was made and the load ran
-  std::string problem;    // why it did not run
-  int16_t status = 0;     // the loader's result
-  bool dropped = false;   // status 0 but no rules: the last start tag failed
+  bool started = false;  // a context was made and the load ran
+  std::string problem;   // why it did not run
+  int16_t status = 0;    // the loader's result
+  bool dropped = false;  // status 0 but no rules: the last start tag failed
   unsigned long droppedLine = 0;
   bool missing = false;
   bool empty = false;

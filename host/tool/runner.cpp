@@ -123,8 +123,8 @@ void work(Schedule& schedule, tstrhost::LiveStream& stream, const ToolOptions& o
   while (const std::optional<std::size_t> index = schedule.take()) {
     DocumentResult result;
     try {
-      result = convertDocument(stream, options, inputs[*index], *formatter,
-                               schedule.slot(*index), schedule.stopping());
+      result = convertDocument(stream, options, inputs[*index], *formatter, schedule.slot(*index),
+                               schedule.stopping());
     } catch (const OutputError& error) {
       schedule.stop(error.what());
       result.stopped = true;

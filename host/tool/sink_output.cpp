@@ -23,8 +23,8 @@ std::string reasonOf(std::string_view what, int error) {
 // $TMPDIR (or /tmp) and unlinked at once.
 std::FILE* makeTemporaryFile() {
   const char* dir = std::getenv("TMPDIR");
-  std::string pattern = std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") +
-                        "/fltxml-out-XXXXXX";
+  std::string pattern =
+      std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/fltxml-out-XXXXXX";
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) throw OutputError(reasonOf(say::kTemporaryFile, errno));
   ::unlink(pattern.c_str());

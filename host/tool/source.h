@@ -24,8 +24,8 @@ class DocumentSource : public tstrhost::TokenSource {
 
   /// `fd` is the open document; `writer` is flushed before standard input is
   /// read (so output keeps up with a slow pipe); a set `stop` ends the document.
-  DocumentSource(const ToolOptions& options, const Input& input, int fd,
-                 DocumentWriter& writer, const std::atomic<bool>& stop);
+  DocumentSource(const ToolOptions& options, const Input& input, int fd, DocumentWriter& writer,
+                 const std::atomic<bool>& stop);
 
   int16_t next(tstrhost::UpstreamSlot& slot) override;
 

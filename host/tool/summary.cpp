@@ -39,8 +39,9 @@ std::string formatSummary(const RunTotals& totals, double seconds, unsigned stre
                     std::to_string(totals.documents - totals.failed) + " converted, " +
                     std::to_string(totals.failed) + " failed), " +
                     formatBytes(static_cast<double>(totals.bytes)) + ", " +
-                    std::to_string(totals.tokens.total()) + " tokens, " + fixed(seconds, 3) + " s on " +
-                    std::to_string(streams) + (streams == 1 ? " stream" : " streams") + "\n";
+                    std::to_string(totals.tokens.total()) + " tokens, " + fixed(seconds, 3) +
+                    " s on " + std::to_string(streams) + (streams == 1 ? " stream" : " streams") +
+                    "\n";
   out += "fltxml: tokens by kind:";
   for (std::size_t i = 0; i < kTokenClasses; ++i) {
     // Made kinds always; the ends and the rest when they occurred.
@@ -51,9 +52,8 @@ std::string formatSummary(const RunTotals& totals, double seconds, unsigned stre
   out += "\n";
   if (seconds > 0) {
     out += "fltxml: throughput: " + formatBytes(static_cast<double>(totals.bytes) / seconds) +
-           "/s, " + fixed(static_cast<double>(totals.documents) / seconds, 1) +
-           " documents/s, " + fixed(static_cast<double>(totals.tokens.total()) / seconds, 0) +
-           " tokens/s\n";
+           "/s, " + fixed(static_cast<double>(totals.documents) / seconds, 1) + " documents/s, " +
+           fixed(static_cast<double>(totals.tokens.total()) / seconds, 0) + " tokens/s\n";
   }
   return out;
 }

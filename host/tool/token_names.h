@@ -14,10 +14,18 @@ namespace fltxml {
 
 /// Token classes in the order a document makes them, then the ends and the rest.
 enum class TokenClass : std::size_t {
-  kZone, kAttr, kMarkup, kText, kPara, kSent, kField,  // made by the filter
-  kEof, kEod, kNull,                                   // the end passed back
-  kPass,                                               // another upstream token
-  kMade,                                               // a made kind the filter never makes
+  kZone,
+  kAttr,
+  kMarkup,
+  kText,
+  kPara,
+  kSent,
+  kField,  // made by the filter
+  kEof,
+  kEod,
+  kNull,  // the end passed back
+  kPass,  // another upstream token
+  kMade,  // a made kind the filter never makes
   kCount
 };
 
@@ -41,7 +49,9 @@ inline std::string_view kindName(const tstrhost::TokenView& token) {
 struct TokenCounts {
   std::array<uint64_t, kTokenClasses> byClass{};
 
-  void add(const tstrhost::TokenView& token) { ++byClass[static_cast<std::size_t>(classOf(token))]; }
+  void add(const tstrhost::TokenView& token) {
+    ++byClass[static_cast<std::size_t>(classOf(token))];
+  }
   void add(const TokenCounts& other) {
     for (std::size_t i = 0; i < kTokenClasses; ++i) byClass[i] += other.byClass[i];
   }

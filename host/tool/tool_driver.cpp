@@ -26,9 +26,12 @@ ErrorCapture::~ErrorCapture() { tCapture = previous_; }
 ToolDriver::ToolDriver(const tstrhost::FilterModule& module) : module_(module) {
   // Option values are string pointers, whatever they stand for.
   const char* const options[] = {
-      TSTR_OPTION_ERRFUNC, reinterpret_cast<const char*>(&ToolDriver::callback),
-      TSTR_OPTION_ERRARG,  reinterpret_cast<const char*>(this),
-      nullptr,             nullptr,
+      TSTR_OPTION_ERRFUNC,
+      reinterpret_cast<const char*>(&ToolDriver::callback),
+      TSTR_OPTION_ERRARG,
+      reinterpret_cast<const char*>(this),
+      nullptr,
+      nullptr,
   };
   newStatus_ = module_.entries().driverNew(&handle_, nullptr, nullptr, options);
 }

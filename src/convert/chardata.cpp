@@ -148,9 +148,9 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
   // has one between them (white space, a line end, a child element).
   const ZoneEntry* element = context->zoneStack;
   const bool samePiece = element != nullptr && element->textCount > 1;
-  const std::string_view separator =
-      !samePiece ? kOccurrenceSeparator
-                 : element->spaceSinceLastPiece ? kPieceSeparator : std::string_view();
+  const std::string_view separator = !samePiece                     ? kOccurrenceSeparator
+                                     : element->spaceSinceLastPiece ? kPieceSeparator
+                                                                    : std::string_view();
   if (entry->full || entry->value.length > kFieldValueLimit ||
       separator.size() + length > kFieldValueLimit - entry->value.length) {
     return fieldValueFull(context, entry, entry->fieldName);
@@ -208,8 +208,8 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
       return 1;
     }
   }
-  context->status = emitTokenCopy(context, TOK_TEXT, {}, {identifier, length},
-                                  static_cast<TstrWord>(length), 0);
+  context->status =
+      emitTokenCopy(context, TOK_TEXT, {}, {identifier, length}, static_cast<TstrWord>(length), 0);
   if (context->status == kStatusOk && entityContext != nullptr) {
     logText(context, entityContext, static_cast<int32_t>(std::strlen(entityContext)));
   }

@@ -30,8 +30,10 @@ void emitNoIndexEnd(xmlCbs* context);
 [[nodiscard]] int16_t emitFields(xmlCbs* context, FieldValue* first);
 
 // Markup tags and meta elements.
-[[nodiscard]] int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag);
-int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name, const char** result);
+[[nodiscard]] int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes,
+                                    bool endTag);
+int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name,
+                 const char** result);
 [[nodiscard]] int16_t handleMeta(xmlCbs* context, const char** attributes);
 
 // Character data, CDATA sections, other markup, external entities.
@@ -46,11 +48,12 @@ void cdataEndHandler(void* userData);
 void defaultHandler(void* userData, const char* text, int length);
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* base,
                           const char* systemId, const char* publicId);
-[[nodiscard]] int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length);
+[[nodiscard]] int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text,
+                                       size_t length);
 
 // Entity references inside CDATA sections.
-[[nodiscard]] int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length, char** result,
-                       size_t* resultLength);
+[[nodiscard]] int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length,
+                                     char** result, size_t* resultLength);
 [[nodiscard]] int16_t entityLookup(xmlCbs* context, const char* name, char** result);
 [[nodiscard]] int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result);
 

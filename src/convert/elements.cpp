@@ -120,8 +120,7 @@ void endElementHandler(void* userData, const char* name) {
   const bool clean = context->status == kStatusOk;
   const bool zoneBegun = entry->zoneEnd != nullptr;
   if (zoneBegun) emitEndTag(context, name);
-  const bool converted =
-      zoneBegun || (context->skipDepth == 0 && !isIgnored(context, name));
+  const bool converted = zoneBegun || (context->skipDepth == 0 && !isIgnored(context, name));
   if (converted && clean && context->status == kStatusOk) {
     context->status = emitBreaks(context, name, true);
   } else if (entry->noIndexEnd != nullptr) {

@@ -80,8 +80,9 @@ std::string_view cutToFit(std::string_view text, size_t room) {
 void reportQuoted(xmlCbs* context, const QuotedMessage& message, std::string_view text) {
   if (!canReportError(context)) return;
   std::string_view shown = cutToFit(text, message.room);
-  reportError(context, message.level,
-              composeMessage(context, message.format, static_cast<int>(shown.size()), shown.data()));
+  reportError(
+      context, message.level,
+      composeMessage(context, message.format, static_cast<int>(shown.size()), shown.data()));
   clearMessage(context);
 }
 
@@ -89,8 +90,8 @@ void reportQuoted(xmlCbs* context, const QuotedMessage& message, std::string_vie
 struct EntityRef {
   size_t position;
   size_t nameLength;
-  char* name;                // counted, NUL-terminated
-  char* replacement;         // counted, NUL-terminated, or null until resolved
+  char* name;         // counted, NUL-terminated
+  char* replacement;  // counted, NUL-terminated, or null until resolved
   size_t replacementLength;
 };
 
@@ -127,7 +128,8 @@ class RefList {
 
  private:
   xmlCbs* context_;
-  GrowBuffer refs_{};  // EntityRef records; a counted block obtained from the heap is aligned for them
+  GrowBuffer
+      refs_{};  // EntityRef records; a counted block obtained from the heap is aligned for them
 };
 
 int hexDigitValue(char c) {

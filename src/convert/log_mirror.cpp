@@ -16,8 +16,8 @@ struct TextEscape {
 
 // Bytes of text that are written escaped; every other byte is written as it is.
 constexpr TextEscape kTextEscapes[] = {
-    {'\t', "&#9;"},   {'\n', "&#10;"}, {'\r', "&#13;"}, {'"', "&quot;"},
-    {'&', "&amp;"},   {'<', "&lt;"},   {'>', "&gt;"},
+    {'\t', "&#9;"}, {'\n', "&#10;"}, {'\r', "&#13;"}, {'"', "&quot;"},
+    {'&', "&amp;"}, {'<', "&lt;"},   {'>', "&gt;"},
 };
 
 /// The escape written for `byte`, or an empty view when it is written as it is.

@@ -66,7 +66,8 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
   return kStatusOk;
 }
 
-int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name, const char** result) {
+int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name,
+                 const char** result) {
   if (context == nullptr || attributes == nullptr || name == nullptr || result == nullptr) {
     return kStatusBadArg;
   }

@@ -25,7 +25,7 @@ namespace {
 
 constexpr size_t kInitialPendingCapacity = 256;
 constexpr size_t kRunCutSize = size_t{64} * 1024;  // bytes of a held run that go out at once
-constexpr size_t kRunCutWindow = 1024;     // how far before the cut white space is looked for
+constexpr size_t kRunCutWindow = 1024;  // how far before the cut white space is looked for
 
 bool isRunSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -135,9 +135,9 @@ int16_t emitFields(xmlCbs* context, FieldValue* first) {
     }
     const auto overrideFlag = static_cast<int16_t>(found ? rule->overrideFlag : 0);
     const auto valueLength = static_cast<TstrWord>(entry->value.length);
-    const int16_t made = emitToken(context, TOK_FIELD, std::move(fieldName),
-                                   CountedBlock(context, growTake(entry->value)), valueLength,
-                                   overrideFlag);
+    const int16_t made =
+        emitToken(context, TOK_FIELD, std::move(fieldName),
+                  CountedBlock(context, growTake(entry->value)), valueLength, overrideFlag);
     if (made != kStatusOk) return made;
   }
   return kStatusOk;

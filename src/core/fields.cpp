@@ -30,8 +30,8 @@ FieldValue** slots(FieldIndex* index) {
 
 FieldIndex* makeIndex(xmlCbs* context, size_t capacity) {
   // The slots hold pointers to entries.
-  const size_t bytes =
-      sizeof(FieldIndexHeader) + capacity * sizeof(FieldValue*);  // NOLINT(bugprone-sizeof-expression)
+  const size_t bytes = sizeof(FieldIndexHeader) +
+                       capacity * sizeof(FieldValue*);  // NOLINT(bugprone-sizeof-expression)
   auto* index = static_cast<FieldIndex*>(xmlCbsMalloc(context, bytes));
   if (index == nullptr) return nullptr;
   std::memset(index, 0, bytes);

@@ -10,7 +10,7 @@ bool growReserve(xmlCbs* context, GrowBuffer& buffer, size_t extra, size_t initi
   if (extra > SIZE_MAX - buffer.length) return false;
   const size_t needed = buffer.length + extra;
   if (needed <= buffer.capacity) return true;
-  size_t capacity = buffer.capacity == 0 ? initial
+  size_t capacity = buffer.capacity == 0             ? initial
                     : buffer.capacity > SIZE_MAX / 2 ? SIZE_MAX
                                                      : buffer.capacity * 2;
   if (capacity < needed) capacity = needed;

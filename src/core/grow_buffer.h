@@ -10,8 +10,8 @@ struct xmlCbs;
 /// Plain data (all zero is an empty buffer), so it can sit in records that are
 /// zeroed when made; its owner passes the context whose counted block it holds.
 struct GrowBuffer {
-  char* data;       // counted block of `capacity` bytes, or null
-  size_t length;    // bytes held
+  char* data;     // counted block of `capacity` bytes, or null
+  size_t length;  // bytes held
   size_t capacity;
 };
 
@@ -21,8 +21,8 @@ struct GrowBuffer {
 [[nodiscard]] bool growReserve(xmlCbs* context, GrowBuffer& buffer, size_t extra,
                                size_t initial = 0);
 /// Appends `length` bytes and keeps a NUL after them; false as growReserve.
-[[nodiscard]] bool growAppend(xmlCbs* context, GrowBuffer& buffer, const void* bytes,
-                              size_t length, size_t initial = 0);
+[[nodiscard]] bool growAppend(xmlCbs* context, GrowBuffer& buffer, const void* bytes, size_t length,
+                              size_t initial = 0);
 /// Hands the block over to the caller; the buffer becomes empty.
 char* growTake(GrowBuffer& buffer);
 /// Releases the block; the buffer becomes empty.

@@ -67,8 +67,7 @@ size_t classFor(size_t size) {
 
 // The largest class that a block of `usable` bytes can serve, or kNoClass.
 size_t classOf(size_t usable) {
-  return usable < kSteps * kStep ? kClassTables.servedBy[usable / kStep]
-                                 : kBlockCacheClasses - 1;
+  return usable < kSteps * kStep ? kClassTables.servedBy[usable / kStep] : kBlockCacheClasses - 1;
 }
 
 // A cached block of class `c`, or null. Under AddressSanitizer cached blocks
@@ -123,8 +122,8 @@ namespace {
 
 void* xmlCbsMalloc(xmlCbs* context, size_t size) {
   // A cached block while no fault injection is in use: no call at all.
-  if (context != nullptr && size != 0 && context->allocCount >= 0 &&
-      context->blockCache.active && !osFaultsInUse.load(std::memory_order_relaxed)) {
+  if (context != nullptr && size != 0 && context->allocCount >= 0 && context->blockCache.active &&
+      !osFaultsInUse.load(std::memory_order_relaxed)) {
     const size_t c = classFor(size);
     if (c != kNoClass && context->blockCache.free[c] != nullptr) {
       ++context->allocCount;

@@ -28,7 +28,8 @@ inline constexpr std::string_view kLogStarts = "xmlCbsCreate(): logging starts..
 inline constexpr std::string_view kLogEnds = "\nxmlCbsFree(): ...logging ends!\n";
 inline constexpr const char kLogMemLeak[] = "\nxmlCbsFree(): mem leak![cnt: %ld]";
 inline constexpr std::string_view kLogFreeImbalance = "\nxmlCbsFree(): imbalance zone stack!";
-inline constexpr std::string_view kLogCleanUpImbalance = "\nxmlCbsCleanUp(): imbalanced zone stack!";
+inline constexpr std::string_view kLogCleanUpImbalance =
+    "\nxmlCbsCleanUp(): imbalanced zone stack!";
 inline constexpr std::string_view kLogZoneLevel = "\nxmlCbsCleanUp(): zone level corrupted!";
 inline constexpr const char kLogMessageLine[] = "\n%s";
 
@@ -42,13 +43,15 @@ inline constexpr const char kEntityNotFound[] = "Can not find entity reference f
 
 // Field values.
 inline constexpr const char kFieldValueFull[] =
-    "flt_xml fieldValueAppend() - field %s has reached its largest length; further text is not added.";
+    "flt_xml fieldValueAppend() - field %s has reached its largest length; further text is not "
+    "added.";
 
 // style.xml loader.
 inline constexpr const char kStyleFileName[] = "style.xml";
 inline constexpr const char kStyleWrongParser[] = "wrong style.xml parser!\n";
 inline constexpr const char kStyleReadError[] = "style.xml read error!\n";
-inline constexpr const char kStyleParseError[] = "Style.xml parser callback() - %s at line %llu, pos %lld";
+inline constexpr const char kStyleParseError[] =
+    "Style.xml parser callback() - %s at line %llu, pos %lld";
 inline constexpr const char kStyleSeparator[] = "/";
 
 // style.xml vocabulary: element names, attribute names and the two special

@@ -18,8 +18,8 @@ void composeInto(char* buffer, size_t size, const char* format, va_list args) {
 }  // namespace
 
 bool canReportError(const xmlCbs* context) {
-  return context != nullptr && context->driver != nullptr &&
-         context->driver->errFunc != nullptr && context->driver->errArg != nullptr;
+  return context != nullptr && context->driver != nullptr && context->driver->errFunc != nullptr &&
+         context->driver->errArg != nullptr;
 }
 
 void reportError(xmlCbs* context, int32_t level, const char* message) {

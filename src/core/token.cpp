@@ -87,25 +87,45 @@ const TokenLayout* layoutOf(int16_t kind) {
 
 inline void put(TstrToken& token, Word word, TstrWord value) {
   switch (word) {
-    case Word::kNone: break;
-    case Word::kText: token.text = reinterpret_cast<char*>(value); break;
-    case Word::kTextLen: token.textLen = static_cast<uint32_t>(value); break;
-    case Word::kDataA: token.dataA = value; break;
-    case Word::kDataB: token.dataB = value; break;
-    case Word::kDataC: token.dataC = value; break;
-    case Word::kDataD: token.dataD = value; break;
+    case Word::kNone:
+      break;
+    case Word::kText:
+      token.text = reinterpret_cast<char*>(value);
+      break;
+    case Word::kTextLen:
+      token.textLen = static_cast<uint32_t>(value);
+      break;
+    case Word::kDataA:
+      token.dataA = value;
+      break;
+    case Word::kDataB:
+      token.dataB = value;
+      break;
+    case Word::kDataC:
+      token.dataC = value;
+      break;
+    case Word::kDataD:
+      token.dataD = value;
+      break;
   }
 }
 
 inline TstrWord wordOf(const TstrToken& token, Word word) {
   switch (word) {
-    case Word::kText: return reinterpret_cast<TstrWord>(token.text);
-    case Word::kDataA: return token.dataA;
-    case Word::kDataB: return token.dataB;
-    case Word::kDataC: return token.dataC;
-    case Word::kDataD: return token.dataD;
-    case Word::kTextLen: return token.textLen;
-    case Word::kNone: break;
+    case Word::kText:
+      return reinterpret_cast<TstrWord>(token.text);
+    case Word::kDataA:
+      return token.dataA;
+    case Word::kDataB:
+      return token.dataB;
+    case Word::kDataC:
+      return token.dataC;
+    case Word::kDataD:
+      return token.dataD;
+    case Word::kTextLen:
+      return token.textLen;
+    case Word::kNone:
+      break;
   }
   return 0;
 }
@@ -140,8 +160,8 @@ constexpr size_t kLinkOffset =
 constexpr size_t kTextsOffset = kLinkOffset + sizeof(TokenLink);
 
 TokenLink& linkOf(const TstrToken* token) {
-  return *reinterpret_cast<TokenLink*>(
-      reinterpret_cast<char*>(const_cast<TstrToken*>(token)) + kLinkOffset);
+  return *reinterpret_cast<TokenLink*>(reinterpret_cast<char*>(const_cast<TstrToken*>(token)) +
+                                       kLinkOffset);
 }
 
 // Where a token's copied texts begin.
@@ -207,15 +227,17 @@ TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout
   return token;
 }
 
-[[gnu::always_inline]] inline void placeValues(TstrToken& token, const TokenLayout& layout, TstrWord first, TstrWord second,
-                 TstrWord third, int16_t flag) {
+[[gnu::always_inline]] inline void placeValues(TstrToken& token, const TokenLayout& layout,
+                                               TstrWord first, TstrWord second, TstrWord third,
+                                               int16_t flag) {
   put(token, layout.first, first);
   put(token, layout.second, second);
   put(token, layout.secondCopy, second);
   put(token, layout.third, third);
   put(token, layout.thirdCopy, third);
   switch (layout.flag) {
-    case FlagUse::kNone: break;
+    case FlagUse::kNone:
+      break;
     case FlagUse::kNoOverride:
       if (flag == 0) token.flags = kFieldFlagNoOverride;
       break;
@@ -402,10 +424,10 @@ void tokenOrphanAll(xmlCbs* context) {
   if (count == 0) return;
   FilterDriver* driver = context->driver;
   const size_t bytes = sizeof(OrphanBatch) + count * (sizeof(TstrToken*) + 1);
-  auto* batch = driver != nullptr && count <= (SIZE_MAX - sizeof(OrphanBatch)) /
-                                                  (sizeof(TstrToken*) + 1)
-                    ? static_cast<OrphanBatch*>(osMalloc(bytes))
-                    : nullptr;
+  auto* batch =
+      driver != nullptr && count <= (SIZE_MAX - sizeof(OrphanBatch)) / (sizeof(TstrToken*) + 1)
+          ? static_cast<OrphanBatch*>(osMalloc(bytes))
+          : nullptr;
   // Without a batch the tokens stay the host's: their return is refused.
   size_t at = 0;
   while (TstrToken* token = context->liveTokens) {

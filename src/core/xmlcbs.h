@@ -93,27 +93,27 @@ struct xmlCbs {
   const TstrStreamOps* hostOps;
   FilterStream* stream;
   FilterDriver* driver;
-  char* stylePath;           // counted, kStylePathSize bytes: directory of the loaded rules
-  char* msgBuf;              // counted, kMsgBufSize bytes: messages are composed here
+  char* stylePath;  // counted, kStylePathSize bytes: directory of the loaded rules
+  char* msgBuf;     // counted, kMsgBufSize bytes: messages are composed here
 
-  uint32_t lostDepth;        // open elements not on the stack because a push failed
-  uint8_t docHead[2];        // the document's first bytes, which tell UTF-16 from 8-bit text
+  uint32_t lostDepth;  // open elements not on the stack because a push failed
+  uint8_t docHead[2];  // the document's first bytes, which tell UTF-16 from 8-bit text
   uint8_t docHeadLength;
-  uint8_t docCarry[3];       // the end of the last piece, not yet parsed (see filter/feed.h)
+  uint8_t docCarry[3];  // the end of the last piece, not yet parsed (see filter/feed.h)
   uint8_t docCarryLength;
   // Character data held back until the parser's run is complete: expat cuts
   // runs where its input ends and inside CDATA sections; the pieces are
   // joined here before they are converted.
   GrowBuffer pending;
-  FieldIndex* fieldIndex;    // lookup of fieldList by name; counted
-  TstrToken* liveTokens;     // made tokens not yet released, newest first (see token.h)
-  BlockCache blockCache;     // small blocks released since the first document
-  ParserRelease parserRelease;  // ends `parser`; set with it
-  ParserRecycle parserRecycle;  // keeps `parser` for the next document, or null
+  FieldIndex* fieldIndex;         // lookup of fieldList by name; counted
+  TstrToken* liveTokens;          // made tokens not yet released, newest first (see token.h)
+  BlockCache blockCache;          // small blocks released since the first document
+  ParserRelease parserRelease;    // ends `parser`; set with it
+  ParserRecycle parserRecycle;    // keeps `parser` for the next document, or null
   XML_ParserStruct* spareParser;  // reset parser kept between documents, or null
   ParserRelease spareRelease;     // ends `spareParser`
   uint64_t documentBytes;         // bytes given to the parser for the current document
-  RulesRelease rulesRelease;    // ends `styleRules`; set with them
+  RulesRelease rulesRelease;      // ends `styleRules`; set with them
 };
 
 /// Puts a parser in the context with the function that frees it at the next clean-up.

@@ -12,8 +12,8 @@ namespace {
 // XML_Parse takes an int length: longer texts are fed in pieces.
 bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final) {
   do {
-    const size_t piece = length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX)
-                                                                : length;
+    const size_t piece =
+        length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX) : length;
     length -= piece;
     if (XML_Parse(parser, bytes, static_cast<int>(piece), final && length == 0) ==
         XML_STATUS_ERROR) {
@@ -60,11 +60,13 @@ bool feedRange(XML_Parser parser, const Joined& joined, size_t from, size_t to, 
   const char* bytes = reinterpret_cast<const char*>(joined.bytes);
   const size_t carryEnd = to < joined.carryLength ? to : joined.carryLength;
   const bool reachesBytes = to > joined.carryLength;
-  if (from < carryEnd && !parseBytes(parser, carry + from, carryEnd - from, final && !reachesBytes)) {
+  if (from < carryEnd &&
+      !parseBytes(parser, carry + from, carryEnd - from, final && !reachesBytes)) {
     return false;
   }
   if (reachesBytes) {
-    const size_t start = (from > joined.carryLength ? from : joined.carryLength) - joined.carryLength;
+    const size_t start =
+        (from > joined.carryLength ? from : joined.carryLength) - joined.carryLength;
     return parseBytes(parser, bytes + start, to - joined.carryLength - start, final);
   }
   if (final && from >= carryEnd) return parseBytes(parser, bytes, 0, true);
@@ -98,9 +100,8 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
   }
   if (unpaired != SIZE_MAX) {
     if (!feedRange(context->parser, joined, 0, unpaired, false)) return false;
-    const char loneLow[kUnit] = {
-        static_cast<char>(bigEndian ? kLowFirst >> 8 : kLowFirst & 0xFF),
-        static_cast<char>(bigEndian ? kLowFirst & 0xFF : kLowFirst >> 8)};
+    const char loneLow[kUnit] = {static_cast<char>(bigEndian ? kLowFirst >> 8 : kLowFirst & 0xFF),
+                                 static_cast<char>(bigEndian ? kLowFirst & 0xFF : kLowFirst >> 8)};
     if (!parseBytes(context->parser, loneLow, kUnit, false)) return false;
     // expat takes no lone low surrogate anywhere; should it, the parse stops.
     XML_StopParser(context->parser, XML_FALSE);
@@ -119,13 +120,16 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
 bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final) {
   if (bytes == nullptr) length = 0;
   switch (encodingOf(context)) {
-    case Encoding::kUtf16Le: return feedUtf16(context, bytes, length, final, false);
-    case Encoding::kUtf16Be: return feedUtf16(context, bytes, length, final, true);
+    case Encoding::kUtf16Le:
+      return feedUtf16(context, bytes, length, final, false);
+    case Encoding::kUtf16Be:
+      return feedUtf16(context, bytes, length, final, true);
     case Encoding::kUnknown:
       // Fewer than two bytes so far: too early to tell; they wait.
       if (!final) return feedUtf16(context, bytes, length, false, false);
       [[fallthrough]];
-    case Encoding::kEightBit: break;
+    case Encoding::kEightBit:
+      break;
   }
   if (context->docCarryLength > 0) {
     const char* carry = reinterpret_cast<const char*>(context->docCarry);

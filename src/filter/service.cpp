@@ -19,7 +19,7 @@ constexpr char kClosingText[] = " ";  // the closing buffer of a document
 // The closing space in a UTF-16 document: half a character would be an error.
 constexpr char kClosingTextUtf16Le[] = {' ', '\0'};
 constexpr char kClosingTextUtf16Be[] = {'\0', ' '};
-constexpr char kLineEnd[] = "\n";     // parsed after the text of each line token
+constexpr char kLineEnd[] = "\n";  // parsed after the text of each line token
 
 // Whether a stream's parser is reset and reused for its next document (see
 // FLT_PARSER_REUSE in CMakeLists.txt): making one costs about as much as
@@ -37,7 +37,8 @@ constexpr int kReuseMinor = 5;
 
 bool expatAllowsReuse() {
   const XML_Expat_Version version = XML_ExpatVersionInfo();
-  return version.major > kReuseMajor || (version.major == kReuseMajor && version.minor >= kReuseMinor);
+  return version.major > kReuseMajor ||
+         (version.major == kReuseMajor && version.minor >= kReuseMinor);
 }
 
 bool parserRecycle(xmlCbs* context, XML_Parser parser) {

@@ -13,7 +13,8 @@ inline constexpr size_t kFileChunk = 16383;
 /// Makes the document parser with the conversion handlers: 0, or -2.
 [[nodiscard]] int16_t xmlParserSetup(xmlCbs* context);
 /// Parses bytes (followed by a line feed for a line): 0, or -2 after reporting a parse error.
-[[nodiscard]] int16_t parseBuffer(xmlCbs* context, const char* bytes, size_t length, bool line, bool final);
+[[nodiscard]] int16_t parseBuffer(xmlCbs* context, const char* bytes, size_t length, bool line,
+                                  bool final);
 /// Parses the byte range of the file that a TOK_FILE token names: 0, -2, -22 or -145.
 [[nodiscard]] int16_t parseFile(xmlCbs* context, const TstrToken* token, TstrWord openMode);
 

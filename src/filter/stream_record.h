@@ -6,8 +6,7 @@
 
 /// The FilterStream that TstrNew stored in the host stream object, or null.
 inline FilterStream* filterStreamOf(const TstrWord* stream) {
-  return stream == nullptr ? nullptr
-                           : reinterpret_cast<FilterStream*>(stream[TSTR_STREAM_PRIVATE]);
+  return stream == nullptr ? nullptr : reinterpret_cast<FilterStream*>(stream[TSTR_STREAM_PRIVATE]);
 }
 
 /// The stream's context, or null when there is no stream record.

@@ -31,8 +31,8 @@ struct Load {
   }
 };
 
-void startElement(xmlCbs* context, const char* element, const char** attributes,
-                  RuleSkip* skip, RuleIndexes* indexes) {
+void startElement(xmlCbs* context, const char* element, const char** attributes, RuleSkip* skip,
+                  RuleIndexes* indexes) {
   if (context == nullptr) return;
   if (element == nullptr || attributes == nullptr || context->styleRules == nullptr) {
     context->status = kStatusBadArg;
@@ -93,8 +93,8 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   }
   CountedBlock path(context, xmlCbsMalloc(context, kPathBufferSize));
   if (!path) return kStatusNoMemory;
-  std::snprintf(path.get(), kPathBufferSize, "%s%s%s", context->stylePath,
-                msg::kStyleSeparator, msg::kStyleFileName);
+  std::snprintf(path.get(), kPathBufferSize, "%s%s%s", context->stylePath, msg::kStyleSeparator,
+                msg::kStyleFileName);
 
   // A missing file, or one that is no regular file, is no error: the empty rules stay.
   const OsFile file = osOpen(path.get(), kOsOpenReadRegular, 0);

@@ -205,8 +205,7 @@ int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attrib
     case RuleKind::kZone:
       return buildZone(context, attributes, skip, indexes != nullptr ? &indexes->zone : nullptr);
     case RuleKind::kField:
-      return buildField(context, attributes, skip,
-                        indexes != nullptr ? &indexes->field : nullptr);
+      return buildField(context, attributes, skip, indexes != nullptr ? &indexes->field : nullptr);
     case RuleKind::kVersion:
       return buildVersion(context, attributes);
   }

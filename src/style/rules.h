@@ -12,9 +12,9 @@
 
 /// One rule entry; the entry and its texts are counted blocks of the context.
 struct StyleRule {
-  char* xmltag;          // element name the rule applies to ("/name": end tag)
-  char* mappedName;      // zone or field name, or null
-  uint16_t overrideFlag; // field rules: 1 once index "override" was given
+  char* xmltag;           // element name the rule applies to ("/name": end tag)
+  char* mappedName;       // zone or field name, or null
+  uint16_t overrideFlag;  // field rules: 1 once index "override" was given
   StyleRule* next;
 };
 
@@ -81,12 +81,12 @@ inline bool ignoreAllOf(const xmlCbs* context) {
 
 /// Why a rule element was passed over without effect (for the rule view).
 enum class RuleSkip {
-  kNone,               // the element changed the rules, or it is "style.xml"
-  kUnknownElement,     // not one of the nine rule elements
-  kFirstNotXmltag,     // positional element whose first attribute is not "xmltag"
-  kEmptyValue,         // "xmltag" missing or empty
-  kAfterIgnoreAll,     // an "ignore" after ignore-all
-  kNoAttribute,        // positional element without any attribute: an invalid rule
+  kNone,            // the element changed the rules, or it is "style.xml"
+  kUnknownElement,  // not one of the nine rule elements
+  kFirstNotXmltag,  // positional element whose first attribute is not "xmltag"
+  kEmptyValue,      // "xmltag" missing or empty
+  kAfterIgnoreAll,  // an "ignore" after ignore-all
+  kNoAttribute,     // positional element without any attribute: an invalid rule
 };
 
 /// Whether rule element `element` reads attribute `position` (from 0) of its
@@ -105,6 +105,6 @@ bool styleRuleReads(const char* element, const char** attributes, size_t positio
 /// they must hold every entry of those lists (style/rule_index.h).
 struct RuleIndexes;
 [[nodiscard]] int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attributes,
-                       RuleSkip* skip = nullptr, RuleIndexes* indexes = nullptr);
+                                     RuleSkip* skip = nullptr, RuleIndexes* indexes = nullptr);
 
 #endif  // STYLE_RULES_H

@@ -23,9 +23,9 @@ enum OsOpenFlag : uint32_t {
   kOsOpenTruncate = 0x0200,
   kOsOpenExclusive = 0x0400,  // with kOsOpenCreate: fail when the file exists
   // Bits of this layer's own (unused by the runtime library's open flags):
-  kOsOpenRegularOnly = 0x00100000,  // never block; only a regular file opens
-  kOsOpenNoLink = 0x00200000,       // fail when the path's last part is a symbolic link
-  kOsOpenPrivate = 0x00400000,      // created owner-only; an existing file must be the caller's
+  kOsOpenRegularOnly = 0x00100000,   // never block; only a regular file opens
+  kOsOpenNoLink = 0x00200000,        // fail when the path's last part is a symbolic link
+  kOsOpenPrivate = 0x00400000,       // created owner-only; an existing file must be the caller's
   kOsOpenSystemFlags = 0xFF000000u,  // system file flags; accepted and ignored here
 };
 

@@ -87,14 +87,14 @@ inline constexpr size_t kOsNameMax = 260;
 
 /// The system listing and its current entry.
 struct OsFindData {
-  void* stream;            // the platform's open listing; null when none
-  char name[kOsNameMax];   // name of the current entry
+  void* stream;           // the platform's open listing; null when none
+  char name[kOsNameMax];  // name of the current entry
 };
 
 /// One entry as osReadDir hands it out.
 struct OsDirEntry {
-  uint32_t number;         // always 1
-  uint32_t position;       // entries handed out so far, this one included
+  uint32_t number;    // always 1
+  uint32_t position;  // entries handed out so far, this one included
   uint16_t nameLength;
   char name[kOsNameMax];
 };
@@ -106,12 +106,12 @@ inline constexpr uint16_t kOsDirFailed = 2;   // reading the listing failed
 
 /// A directory listing, one heap block from osOpenDir to osCloseDir.
 struct OsDir {
-  int32_t findHandle;      // descriptor of the listing; -1 when none could be started
-  uint32_t count;          // entries handed out so far
-  uint16_t endFlag;        // kOsDirReading, kOsDirEnded or kOsDirFailed
+  int32_t findHandle;  // descriptor of the listing; -1 when none could be started
+  uint32_t count;      // entries handed out so far
+  uint16_t endFlag;    // kOsDirReading, kOsDirEnded or kOsDirFailed
   OsFindData findData;
-  char* pathCopy;          // the path as given to osOpenDir
-  OsDirEntry entry;        // overwritten by every osReadDir
+  char* pathCopy;    // the path as given to osOpenDir
+  OsDirEntry entry;  // overwritten by every osReadDir
 };
 
 /// Starts a listing of the directory `path` (a trailing "/" is accepted). A path
@@ -135,15 +135,15 @@ inline constexpr int32_t kOsUnknown = -1;
 
 /// Figures of the file system holding a path. Counts that do not fit saturate at INT32_MAX.
 struct OsDiskInfo {
-  int32_t flags;           // the file system's mount flags (ST_RDONLY ...)
-  int32_t blockSize;       // bytes per block of the counts below
+  int32_t flags;      // the file system's mount flags (ST_RDONLY ...)
+  int32_t blockSize;  // bytes per block of the counts below
   int32_t totalBlocks;
   int32_t freeBlocks;
-  int32_t availableBlocks; // free blocks that the caller may use
+  int32_t availableBlocks;  // free blocks that the caller may use
   int32_t totalFiles;
   int32_t freeFiles;
-  int32_t fileSystemId;    // low 32 bits of the file-system identifier
-  int32_t nameMax;         // longest name component
+  int32_t fileSystemId;  // low 32 bits of the file-system identifier
+  int32_t nameMax;       // longest name component
 };
 
 /// Fills `info` for the file system that holds `path`; 0 or -1.
@@ -152,7 +152,7 @@ int32_t osDiskSpace(const char* path, OsDiskInfo* info);
 /// Memory figures; values that do not fit saturate at INT32_MAX, unknown ones are -1.
 struct OsMemInfo {
   int32_t processors;
-  int32_t pageSize;        // bytes
+  int32_t pageSize;  // bytes
   int32_t physicalKiB;
   int32_t freePhysicalKiB;
   int32_t virtualKiB;      // address space available to the process
@@ -164,11 +164,11 @@ int32_t osMemInfo(OsMemInfo* info);
 
 /// Times and memory of the calling process.
 struct OsProcessTimes {
-  int64_t userTime;        // units of 100 ns; -1 when unknown
-  int64_t systemTime;      // units of 100 ns; -1 when unknown
+  int64_t userTime;    // units of 100 ns; -1 when unknown
+  int64_t systemTime;  // units of 100 ns; -1 when unknown
   int32_t freePhysicalPages;
-  int32_t one;             // always 1
-  int32_t zero;            // always 0
+  int32_t one;   // always 1
+  int32_t zero;  // always 0
 };
 
 /// Fills `times` for the calling process; 0 even when the times cannot be read
@@ -191,7 +191,7 @@ struct OsVersionRecord {
 /// Where the last lock or unlock was made.
 struct OsLockPosition {
   uint32_t offset;
-  uint32_t length;         // bytes of that range; 0 when the range was empty
+  uint32_t length;  // bytes of that range; 0 when the range was empty
 };
 
 /// A lock file. Locks are exclusive and held by the open handle, so a second
@@ -199,8 +199,8 @@ struct OsLockPosition {
 struct OsFileLock {
   OsVersionRecord version;
   OsLockPosition position;
-  char* pathCopy;          // null when nothing was opened
-  OsFile file;             // -1 when none
+  char* pathCopy;  // null when nothing was opened
+  OsFile file;     // -1 when none
 };
 
 /// Opens `path` with osOpen's `flags` into `lock` (taken as uninitialised); a null

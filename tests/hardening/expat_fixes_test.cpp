@@ -98,8 +98,7 @@ TEST(ExpatFixes, AHighSurrogateWithoutItsLowOneIsAParseError) {
     }
   }
   // The pair itself is one character.
-  const Outcome pair =
-      convert(kUtf16Bom + utf16("<d>") + unit(kHigh) + unit(kLow) + utf16("</d>"));
+  const Outcome pair = convert(kUtf16Bom + utf16("<d>") + unit(kHigh) + unit(kLow) + utf16("</d>"));
   EXPECT_EQ(pair.status, kOk);
   EXPECT_NE(pair.listing.find("text \"" + tstrhost::escapeBytes(kClefUtf8) + "\""),
             std::string::npos)
@@ -150,16 +149,25 @@ TEST(ExpatFixes, AttributeDefaultsFollowTheFirstDeclaration) {
   };
   const Case cases[] = {
       {"implied, then a default in a second list",
-       R"(<!ATTLIST e a CDATA #IMPLIED><!ATTLIST e a CDATA "second">)", "<e/>", {}},
-      {"implied, then a default in the same list", R"(<!ATTLIST e a CDATA #IMPLIED a CDATA "x">)",
-       "<e/>", {}},
-      {"a default, then implied", R"(<!ATTLIST e a CDATA "first" a CDATA #IMPLIED>)", "<e/>",
+       R"(<!ATTLIST e a CDATA #IMPLIED><!ATTLIST e a CDATA "second">)",
+       "<e/>",
+       {}},
+      {"implied, then a default in the same list",
+       R"(<!ATTLIST e a CDATA #IMPLIED a CDATA "x">)",
+       "<e/>",
+       {}},
+      {"a default, then implied",
+       R"(<!ATTLIST e a CDATA "first" a CDATA #IMPLIED>)",
+       "<e/>",
        {"attr a=\"first\""}},
-      {"given in the tag", R"(<!ATTLIST e a CDATA #IMPLIED a CDATA "x">)", R"(<e a="given"/>)",
+      {"given in the tag",
+       R"(<!ATTLIST e a CDATA #IMPLIED a CDATA "x">)",
+       R"(<e a="given"/>)",
        {"attr a=\"given\""}},
       {"valueless defaults are skipped",
        R"(<!ATTLIST e a CDATA #IMPLIED b CDATA "v" c CDATA #REQUIRED d CDATA #IMPLIED>)",
-       R"(<e c="1"/>)", {"attr c=\"1\"", "attr b=\"v\""}},
+       R"(<e c="1"/>)",
+       {"attr c=\"1\"", "attr b=\"v\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -234,8 +242,7 @@ TEST(ExpatFixes, AmplifyingEntitiesInAttributeDefaultsAndValuesAreStopped) {
     std::string doc;
   };
   const Case cases[] = {
-      {"attribute default",
-       "<!DOCTYPE e [" + subset + R"(<!ATTLIST e a CDATA "&l8;">]><e/>)"},
+      {"attribute default", "<!DOCTYPE e [" + subset + R"(<!ATTLIST e a CDATA "&l8;">]><e/>)"},
       {"attribute value", "<!DOCTYPE e [" + subset + R"(]><e a="&l8;&l8;"/>)"},
   };
   for (const Case& c : cases) {

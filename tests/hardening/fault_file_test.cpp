@@ -36,14 +36,22 @@ constexpr OsFileOp kEveryOp[] = {OsFileOp::kOpen, OsFileOp::kSeek,  OsFileOp::kS
 
 const char* opName(OsFileOp op) {
   switch (op) {
-    case OsFileOp::kOpen: return "open";
-    case OsFileOp::kRead: return "read";
-    case OsFileOp::kWrite: return "write";
-    case OsFileOp::kSeek: return "seek";
-    case OsFileOp::kSize: return "size";
-    case OsFileOp::kFlush: return "flush";
-    case OsFileOp::kClose: return "close";
-    case OsFileOp::kCount: break;
+    case OsFileOp::kOpen:
+      return "open";
+    case OsFileOp::kRead:
+      return "read";
+    case OsFileOp::kWrite:
+      return "write";
+    case OsFileOp::kSeek:
+      return "seek";
+    case OsFileOp::kSize:
+      return "size";
+    case OsFileOp::kFlush:
+      return "flush";
+    case OsFileOp::kClose:
+      return "close";
+    case OsFileOp::kCount:
+      break;
   }
   return "?";
 }
@@ -55,14 +63,22 @@ bool probeFires(OsFileOp op) {
   char byte = 0;
   errno = 0;
   switch (op) {
-    case OsFileOp::kOpen: return osOpen("/nonexistent/flt-probe", 0, 0) < 0 && errno == EACCES;
-    case OsFileOp::kRead: return osRead(kOsNoFile, &byte, 1) < 0 && errno == EIO;
-    case OsFileOp::kWrite: return osWrite(kOsNoFile, &byte, 1) < 0 && errno == ENOSPC;
-    case OsFileOp::kSeek: return osSeek(kOsNoFile, 0, kOsSeekSet) < 0 && errno == EINVAL;
-    case OsFileOp::kSize: return osFileSize(kOsNoFile) < 0 && errno == EIO;
-    case OsFileOp::kFlush: return osFlush(kOsNoFile) < 0 && errno == EIO;
-    case OsFileOp::kClose: return osClose(kOsNoFile) < 0 && errno == EIO;
-    case OsFileOp::kCount: break;
+    case OsFileOp::kOpen:
+      return osOpen("/nonexistent/flt-probe", 0, 0) < 0 && errno == EACCES;
+    case OsFileOp::kRead:
+      return osRead(kOsNoFile, &byte, 1) < 0 && errno == EIO;
+    case OsFileOp::kWrite:
+      return osWrite(kOsNoFile, &byte, 1) < 0 && errno == ENOSPC;
+    case OsFileOp::kSeek:
+      return osSeek(kOsNoFile, 0, kOsSeekSet) < 0 && errno == EINVAL;
+    case OsFileOp::kSize:
+      return osFileSize(kOsNoFile) < 0 && errno == EIO;
+    case OsFileOp::kFlush:
+      return osFlush(kOsNoFile) < 0 && errno == EIO;
+    case OsFileOp::kClose:
+      return osClose(kOsNoFile) < 0 && errno == EIO;
+    case OsFileOp::kCount:
+      break;
   }
   return false;
 }
@@ -215,11 +231,10 @@ TEST(FileFaults, FileToken) {
       Bench bench;
       count = countOps(op, [&] { bench.convert(script); });
     }
-    const uint64_t expected = op == OsFileOp::kRead                                 ? 4
-                              : op == OsFileOp::kOpen || op == OsFileOp::kSeek ||
-                                      op == OsFileOp::kClose
-                                  ? 1
-                                  : 0;
+    const uint64_t expected =
+        op == OsFileOp::kRead                                                      ? 4
+        : op == OsFileOp::kOpen || op == OsFileOp::kSeek || op == OsFileOp::kClose ? 1
+                                                                                   : 0;
     EXPECT_EQ(count, expected) << opName(op);
     for (uint64_t n = 1; n <= count; ++n) {
       SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n));
@@ -277,8 +292,8 @@ TEST(FileFaults, LoggedRun) {
     const uint64_t count = countOps(op, [&] { run(&first, &second); });
     // The log's probe and its making: two opens and two closes; one flush at the end.
     const uint64_t fixed = op == OsFileOp::kOpen || op == OsFileOp::kClose ? 2
-                           : op == OsFileOp::kFlush                         ? 1
-                                                                            : 0;
+                           : op == OsFileOp::kFlush                        ? 1
+                                                                           : 0;
     if (op == OsFileOp::kWrite) {
       EXPECT_GT(count, 100u);
     } else {

@@ -36,8 +36,8 @@ void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
 
 // How the made tokens go back, and when.
 enum class Release {
-  kImmediate,       // at once, as putToken records them
-  kHeldAfterFree,   // held, and handed back only after TstrFree
+  kImmediate,      // at once, as putToken records them
+  kHeldAfterFree,  // held, and handed back only after TstrFree
 };
 
 // What one run of a case did.
@@ -54,11 +54,16 @@ struct RunOutcome {
 
 std::vector<Upstream> scriptFor(const MemoryCase& c, const std::string& docPath) {
   switch (c.delivery) {
-    case Delivery::kWhole: return tstrhost::deliverWhole(c.doc);
-    case Delivery::kChunks7: return tstrhost::deliverChunks(c.doc, 7);
-    case Delivery::kLines: return tstrhost::deliverLines(c.doc);
-    case Delivery::kFile: return tstrhost::deliverFile(docPath, 3, 0);
-    case Delivery::kNone: return {Upstream::eod()};
+    case Delivery::kWhole:
+      return tstrhost::deliverWhole(c.doc);
+    case Delivery::kChunks7:
+      return tstrhost::deliverChunks(c.doc, 7);
+    case Delivery::kLines:
+      return tstrhost::deliverLines(c.doc);
+    case Delivery::kFile:
+      return tstrhost::deliverFile(docPath, 3, 0);
+    case Delivery::kNone:
+      return {Upstream::eod()};
   }
   return {};
 }
@@ -173,23 +178,22 @@ TEST_P(MemorySweep, TokensHeldPastTheStreamAreReleasedThroughTheHeap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemorySweep,
-    testing::Values(
-        MemoryCase{"EveryRuleKind", hardening::kEveryRuleStyle, hardening::kRichDocument,
-                   Delivery::kWhole},
-        MemoryCase{"IgnoreAll", hardening::kIgnoreAllStyle, hardening::kRichDocument,
-                   Delivery::kWhole},
-        MemoryCase{"NoRules", nullptr, hardening::kRichDocument, Delivery::kWhole},
-        MemoryCase{"SevenByteChunks", hardening::kEveryRuleStyle, hardening::kRichDocument,
-                   Delivery::kChunks7},
-        MemoryCase{"Lines", hardening::kEveryRuleStyle, hardening::kRichDocument,
-                   Delivery::kLines},
-        MemoryCase{"FileToken", hardening::kEveryRuleStyle, hardening::kRichDocument,
-                   Delivery::kFile},
-        MemoryCase{"CdataReferences", hardening::kEveryRuleStyle,
-                   hardening::cdataReferenceDocument(), Delivery::kWhole},
-        MemoryCase{"ExternalEntities", hardening::kEveryRuleStyle,
-                   hardening::kExternalEntityDocument, Delivery::kWhole},
-        MemoryCase{"StyleLoadOnly", hardening::kEveryRuleStyle, "", Delivery::kNone}),
+    testing::Values(MemoryCase{"EveryRuleKind", hardening::kEveryRuleStyle,
+                               hardening::kRichDocument, Delivery::kWhole},
+                    MemoryCase{"IgnoreAll", hardening::kIgnoreAllStyle, hardening::kRichDocument,
+                               Delivery::kWhole},
+                    MemoryCase{"NoRules", nullptr, hardening::kRichDocument, Delivery::kWhole},
+                    MemoryCase{"SevenByteChunks", hardening::kEveryRuleStyle,
+                               hardening::kRichDocument, Delivery::kChunks7},
+                    MemoryCase{"Lines", hardening::kEveryRuleStyle, hardening::kRichDocument,
+                               Delivery::kLines},
+                    MemoryCase{"FileToken", hardening::kEveryRuleStyle, hardening::kRichDocument,
+                               Delivery::kFile},
+                    MemoryCase{"CdataReferences", hardening::kEveryRuleStyle,
+                               hardening::cdataReferenceDocument(), Delivery::kWhole},
+                    MemoryCase{"ExternalEntities", hardening::kEveryRuleStyle,
+                               hardening::kExternalEntityDocument, Delivery::kWhole},
+                    MemoryCase{"StyleLoadOnly", hardening::kEveryRuleStyle, "", Delivery::kNone}),
     [](const testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

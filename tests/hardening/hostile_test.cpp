@@ -185,7 +185,9 @@ TEST(Hostile, ACdataLineOfAMegabyteFullOfReferences) {
   std::string resolved;
   while (line.size() < kMegabyte) {
     line += "&amp;&eacute;&#65;&#0x263A;&nope;";
-    resolved += "&\xC3\xA9" "A\xE2\x98\xBA&nope;";
+    resolved +=
+        "&\xC3\xA9"
+        "A\xE2\x98\xBA&nope;";
   }
   tstrhost::Driver driver(hardening::linkedModule());
   tstrhost::Stream stream(hardening::linkedModule(), driver);
@@ -205,7 +207,8 @@ TEST(Hostile, ACdataLineOfAMegabyteFullOfReferences) {
   const auto errors = driver.errors();
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.size(), line.size() / std::strlen("&amp;&eacute;&#65;&#0x263A;&nope;"));
-  EXPECT_EQ(errors[0], (tstrhost::ErrorRecord{4, "Can not find entity reference for nope.", false}));
+  EXPECT_EQ(errors[0],
+            (tstrhost::ErrorRecord{4, "Can not find entity reference for nope.", false}));
   EXPECT_EQ(hardening::contextOf(stream)->allocCount, 1);
 }
 
@@ -221,7 +224,8 @@ const InvalidCase kInvalidUtf8[] = {
     {"LoneContinuation", "<d>ab\x80</d>", "not well-formed (invalid token) at line 1, pos 5"},
     {"Overlong", "<d>ab\xC0\xAF</d>", "not well-formed (invalid token) at line 1, pos 5"},
     {"Surrogate", "<d>ab\xED\xA0\x80</d>", "not well-formed (invalid token) at line 1, pos 5"},
-    {"BeyondUnicode", "<d>ab\xF4\x90\x80\x80</d>", "not well-formed (invalid token) at line 1, pos 5"},
+    {"BeyondUnicode", "<d>ab\xF4\x90\x80\x80</d>",
+     "not well-formed (invalid token) at line 1, pos 5"},
     {"Truncated", "<d>ab\xE2\x82</d>", "not well-formed (invalid token) at line 1, pos 5"},
     {"InAttribute", "<d a=\"\xFF\"/>", "not well-formed (invalid token) at line 1, pos 6"},
     {"InName", "<d\xFF/>", "not well-formed (invalid token) at line 1, pos 2"},
@@ -234,8 +238,8 @@ TEST(Hostile, InvalidUtf8IsAParseError) {
       const Outcome out = convert(tstrhost::deliverChunks(c.doc, chunk));
       EXPECT_EQ(out.status, kBadArg);
       // The error ends the call before the end of input is asked for.
-      EXPECT_TRUE(out.listing.ends_with("error 2: XML parser callback() - " +
-                                        std::string(c.error) + "\n"))
+      EXPECT_TRUE(
+          out.listing.ends_with("error 2: XML parser callback() - " + std::string(c.error) + "\n"))
           << out.listing;
     }
   }
@@ -464,10 +468,9 @@ TEST(Hostile, ExternalEntitiesAreNeverOpened) {
   // that read it would hang here. On Windows the same is a named pipe whose
   // server never writes.
 #ifdef _WIN32
-  const std::string fifo =
-      "\\\\.\\pipe\\fltxml-hostile-" + std::to_string(::GetCurrentProcessId());
-  const HANDLE server = ::CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
-                                           0, 0, 0, nullptr);
+  const std::string fifo = "\\\\.\\pipe\\fltxml-hostile-" + std::to_string(::GetCurrentProcessId());
+  const HANDLE server =
+      ::CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   struct ServerCloser {
     HANDLE server;
@@ -479,11 +482,9 @@ TEST(Hostile, ExternalEntitiesAreNeverOpened) {
 #endif
   const std::string local = dir.write("local.xml", "<secret>never</secret>").string();
   const ExternalCase cases[] = {
-      {"FifoBySystemId",
-       R"(<!DOCTYPE d [<!ENTITY e SYSTEM ")" + fifo + "\">]><d>&e;</d>",
+      {"FifoBySystemId", R"(<!DOCTYPE d [<!ENTITY e SYSTEM ")" + fifo + "\">]><d>&e;</d>",
        "zone+ d\nmarkup <d>\ntext \"" + tstrhost::escapeBytes(fifo) + "\"\nzone- d\nmarkup </d>\n"},
-      {"LocalFileUrl",
-       R"(<!DOCTYPE d [<!ENTITY e SYSTEM "file://)" + local + "\">]><d>&e;</d>",
+      {"LocalFileUrl", R"(<!DOCTYPE d [<!ENTITY e SYSTEM "file://)" + local + "\">]><d>&e;</d>",
        "zone+ d\nmarkup <d>\ntext \"file://" + tstrhost::escapeBytes(local) +
            "\"\nzone- d\nmarkup </d>\n"},
       {"RemoteUrlByPublicId",
@@ -491,8 +492,7 @@ TEST(Hostile, ExternalEntitiesAreNeverOpened) {
        "zone+ d\nmarkup <d>\ntext \"http://example.invalid/e.xml\"\nzone- d\nmarkup </d>\n"},
       {"ExternalSubset", R"(<!DOCTYPE d SYSTEM ")" + fifo + "\"><d>x</d>",
        "zone+ d\nmarkup <d>\ntext \"x\"\nzone- d\nmarkup </d>\n"},
-      {"ParameterEntity",
-       R"(<!DOCTYPE d [<!ENTITY % p SYSTEM ")" + fifo + "\"> %p;]><d>x</d>",
+      {"ParameterEntity", R"(<!DOCTYPE d [<!ENTITY % p SYSTEM ")" + fifo + "\"> %p;]><d>x</d>",
        "zone+ d\nmarkup <d>\ntext \"x\"\nzone- d\nmarkup </d>\n"},
   };
   for (const ExternalCase& c : cases) {

@@ -40,12 +40,14 @@ std::string convertFresh(const std::string& doc) {
 
 TEST(ParserReuse, EachDocumentConvertsAsOnAFreshStream) {
   const std::vector<std::string> documents = {
-      R"(<?xml version="1.0" encoding="ISO-8859-1"?><a x="1">caf)" "\xE9" R"(</a>)",
-      "<a><b>unclosed</a>",                        // a parse error in the middle
-      billionLaughsInAttribute(),                  // the limits hold after a reset
+      R"(<?xml version="1.0" encoding="ISO-8859-1"?><a x="1">caf)"
+      "\xE9"
+      R"(</a>)",
+      "<a><b>unclosed</a>",                                 // a parse error in the middle
+      billionLaughsInAttribute(),                           // the limits hold after a reset
       "<!DOCTYPE d [<!ENTITY e \"x\">]><d>&e;<![CDATA[in",  // ends inside a CDATA section
       "<d>&amp;<c/>text</d>",
-      std::string("\xFF\xFE<\0d\0/\0>\0", 10),     // UTF-16 after 8-bit documents
+      std::string("\xFF\xFE<\0d\0/\0>\0", 10),  // UTF-16 after 8-bit documents
       "<a>after all</a>",
   };
   tstrhost::Driver driver(hardening::linkedModule());

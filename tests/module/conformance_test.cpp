@@ -20,10 +20,11 @@ using convtest::InTempDir;
 bool expatAccepts(const std::string& doc) {
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetDefaultHandler(parser, [](void*, const char*, int) {});
-  XML_SetElementHandler(parser, [](void*, const char*, const char**) {},
-                        [](void*, const char*) {});
+  XML_SetElementHandler(
+      parser, [](void*, const char*, const char**) {}, [](void*, const char*) {});
   XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
-  XML_SetCdataSectionHandler(parser, [](void*) {}, [](void*) {});
+  XML_SetCdataSectionHandler(
+      parser, [](void*) {}, [](void*) {});
   XML_SetExternalEntityRefHandler(
       parser, [](XML_Parser, const char*, const char*, const char*, const char*) { return 1; });
   const bool accepted =

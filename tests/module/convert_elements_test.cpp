@@ -29,7 +29,8 @@ const Case kCases[] = {
      "zone+ a\nattr x=\"1\"\nmarkup <a x=\\\"1\\\">\nzone- a\nmarkup </a>\nmarkup  \neof\n"},
     {"AttributesInOrderReferencesResolved", "", R"(<a x="1" y="two words" z="&amp;"/>)",
      "zone+ a\nattr x=\"1\"\nattr y=\"two words\"\nattr z=\"&\"\n"
-     "markup <a x=\\\"1\\\" y=\\\"two words\\\" z=\\\"&\\\">\nzone- a\nmarkup </a>\nmarkup  \neof\n"},
+     "markup <a x=\\\"1\\\" y=\\\"two words\\\" z=\\\"&\\\">\nzone- a\nmarkup </a>\nmarkup  "
+     "\neof\n"},
     {"SuppressedElementWithChildren", R"(<style.xml><suppress xmltag="b"/></style.xml>)",
      "<doc><b>t<c>u</c></b>v</doc>",
      "zone+ doc\nmarkup <doc>\ntext \"v\"\nzone- doc\nmarkup </doc>\nmarkup  \neof\n"},
@@ -109,9 +110,11 @@ const Case kCases[] = {
     {"MetaValueInCapitalsJoined", "",
      R"(<d><META NAME="k" value="a"/><meta name="K" content=" b "/></d>)",
      "zone+ d\nmarkup <d>\nzone+ META\nattr NAME=\"k\"\nattr value=\"a\"\n"
-     "markup <META NAME=\\\"k\\\" value=\\\"a\\\">\nzone+ k\nmarkup <k>\ntext \"a\"\nzone- k\nmarkup </k>\n"
+     "markup <META NAME=\\\"k\\\" value=\\\"a\\\">\nzone+ k\nmarkup <k>\ntext \"a\"\nzone- "
+     "k\nmarkup </k>\n"
      "zone- META\nmarkup </META>\nzone+ meta\nattr name=\"K\"\nattr content=\" b \"\n"
-     "markup <meta name=\\\"K\\\" content=\\\" b \\\">\nzone+ K\nmarkup <K>\ntext \" b \"\nzone- K\n"
+     "markup <meta name=\\\"K\\\" content=\\\" b \\\">\nzone+ K\nmarkup <K>\ntext \" b \"\nzone- "
+     "K\n"
      "markup </K>\nzone- meta\nmarkup </meta>\nzone- d\nmarkup </d>\nfield k=\"a<>b\"\n"
      "markup  \neof\n"},
     {"MetaWithoutNameOrContent", "", R"(<d><meta content="x"/><meta name="n"/></d>)",
@@ -142,7 +145,8 @@ const Case kCases[] = {
      "field d=\"ext.xml\"\nmarkup  \neof\n"},
     {"UndeclaredEntityWithExternalSubsetIsMarkup", "",
      R"(<!DOCTYPE d SYSTEM "x.dtd"><d>&eacute;</d>)",
-     "markup <!DOCTYPE\nmarkup  \nmarkup d\nmarkup  \nmarkup SYSTEM\nmarkup  \nmarkup \\\"x.dtd\\\"\n"
+     "markup <!DOCTYPE\nmarkup  \nmarkup d\nmarkup  \nmarkup SYSTEM\nmarkup  \nmarkup "
+     "\\\"x.dtd\\\"\n"
      "markup >\nzone+ d\nmarkup <d>\nmarkup &eacute;\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
     {"UndeclaredEntityIsAParseError", "", "<d>&eacute;</d>",
      "zone+ d\nmarkup <d>\n"
@@ -157,8 +161,7 @@ const Case kCases[] = {
      "<d><![CDATA[&#55295;&#0xD800;&#57343;&#0xE000;&#1114111;&#0x110000;&#0x1FFFFF;]]></d>",
      "zone+ d\nmarkup <d>\ntext \"\\xed\\x9f\\xbf\\xef\\xbf\\xbd\\xef\\xbf\\xbd\\xee\\x80\\x80"
      "\\xf4\\x8f\\xbf\\xbf\\xef\\xbf\\xbd\\xef\\xbf\\xbd\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
-    {"CdataAmpersandWithoutSemicolonStopsConversion", "",
-     "<d><![CDATA[AT&T]]><e/><!--c--><f/></d>",
+    {"CdataAmpersandWithoutSemicolonStopsConversion", "", "<d><![CDATA[AT&T]]><e/><!--c--><f/></d>",
      "zone+ d\nmarkup <d>\nmarkup <!--c-->\nzone+ f\nmarkup <f>\nzone- f\nmarkup </f>\n"
      "zone- d\nmarkup </d>\nmarkup  \neof\n"
      "error 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
@@ -169,8 +172,7 @@ const Case kCases[] = {
      "<d><![CDATA[AT&T]]><b><!--c-->secret<e/></b>after</d>",
      "zone+ d\nmarkup <d>\nmarkup <!--c-->\ntext \"after\"\nzone- d\nmarkup </d>\n"
      "markup  \neof\nerror 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
-    {"NoIndexWhileFailedGathersNoField",
-     "<s><noindex xmltag=\"n\"/><field xmltag=\"f\"/></s>",
+    {"NoIndexWhileFailedGathersNoField", "<s><noindex xmltag=\"n\"/><field xmltag=\"f\"/></s>",
      "<d><![CDATA[AT&T]]><n><!--c--><f>x</f></n><f>y</f></d>",
      "zone+ d\nmarkup <d>\nmarkup <!--c-->\nzone+ f\nmarkup <f>\ntext \"x\"\nzone- f\n"
      "markup </f>\nzone+ f\nmarkup <f>\ntext \"y\"\nzone- f\nmarkup </f>\nzone- d\n"
@@ -194,7 +196,8 @@ const Case kCases[] = {
      "<d><t>one</t><![CDATA[AT&T]]></d>",
      "zone+ d\nmarkup <d>\nzone+ t\nmarkup <t>\ntext \"one\"\nzone- t\nmarkup </t>\n"
      "zone- d\nmarkup </d>\nfield t=\"one\"\nmarkup  \neof\n"
-     "error 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},};
+     "error 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
+};
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElementConversion, ::testing::ValuesIn(kCases),
                          convtest::CaseName());

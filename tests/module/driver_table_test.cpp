@@ -35,8 +35,8 @@ TEST_F(DriverTable, HeaderWordsAndPairOrder) {
   EXPECT_STREQ(textAt(table, TSTR_TABLE_THREADING), "Multithreading");
   EXPECT_EQ(table[TSTR_TABLE_VERSION], TSTR_TABLE_VERSION_VALUE);
 
-  const std::vector<std::string> order = {"DriverNew", "DriverFree",    "TstrNew",
-                                          "TstrInit",  "TstrService",   "TstrTokenFree",
+  const std::vector<std::string> order = {"DriverNew", "DriverFree",      "TstrNew",
+                                          "TstrInit",  "TstrService",     "TstrTokenFree",
                                           "TstrFree",  "TstrCapabilities"};
   EXPECT_EQ(module_->entryNames(), order);
   for (std::size_t pair = 0; pair < order.size(); ++pair) {
@@ -82,12 +82,18 @@ enum class Value { kFuncA, kFuncB, kArgA, kArgB, kNull, kText };
 
 const char* optionValue(Value value) {
   switch (value) {
-    case Value::kFuncA: return reinterpret_cast<const char*>(&callbackA);
-    case Value::kFuncB: return reinterpret_cast<const char*>(&callbackB);
-    case Value::kArgA: return reinterpret_cast<const char*>(&gArgA);
-    case Value::kArgB: return reinterpret_cast<const char*>(&gArgB);
-    case Value::kNull: return nullptr;
-    case Value::kText: return "ERRFUNC";
+    case Value::kFuncA:
+      return reinterpret_cast<const char*>(&callbackA);
+    case Value::kFuncB:
+      return reinterpret_cast<const char*>(&callbackB);
+    case Value::kArgA:
+      return reinterpret_cast<const char*>(&gArgA);
+    case Value::kArgB:
+      return reinterpret_cast<const char*>(&gArgB);
+    case Value::kNull:
+      return nullptr;
+    case Value::kText:
+      return "ERRFUNC";
   }
   return nullptr;
 }
@@ -119,8 +125,12 @@ TEST_F(DriverTable, DriverNewReadsErrFuncAndErrArg) {
       {"empty list", {}, TSTR_STATUS_BAD_ARG},
       {"ERRARG without ERRFUNC", {{"ERRARG", Value::kArgA}}, TSTR_STATUS_BAD_ARG},
       {"ERRFUNC alone", {{"ERRFUNC", Value::kFuncA}}, TSTR_STATUS_OK},
-      {"ERRFUNC and ERRARG", {{"ERRFUNC", Value::kFuncA}, {"ERRARG", Value::kArgA}}, TSTR_STATUS_OK},
-      {"ERRARG before ERRFUNC", {{"ERRARG", Value::kArgA}, {"ERRFUNC", Value::kFuncA}}, TSTR_STATUS_OK},
+      {"ERRFUNC and ERRARG",
+       {{"ERRFUNC", Value::kFuncA}, {"ERRARG", Value::kArgA}},
+       TSTR_STATUS_OK},
+      {"ERRARG before ERRFUNC",
+       {{"ERRARG", Value::kArgA}, {"ERRFUNC", Value::kFuncA}},
+       TSTR_STATUS_OK},
       {"ERRFUNC with null value", {{"ERRFUNC", Value::kNull}}, TSTR_STATUS_BAD_ARG},
       {"key that begins with ERRFUNC", {{"ERRFUNCX", Value::kFuncA}}, TSTR_STATUS_BAD_ARG},
       {"key that is a prefix of ERRFUNC", {{"ERRFUN", Value::kFuncA}}, TSTR_STATUS_BAD_ARG},
@@ -129,11 +139,14 @@ TEST_F(DriverTable, DriverNewReadsErrFuncAndErrArg) {
       {"other keys are skipped",
        {{"STYLE", Value::kText}, {"ERRFUNC", Value::kFuncA}, {"X", Value::kNull}},
        TSTR_STATUS_OK},
-      {"a value is never read as a key", {{"OTHER", Value::kText}, {"MORE", Value::kFuncA}},
+      {"a value is never read as a key",
+       {{"OTHER", Value::kText}, {"MORE", Value::kFuncA}},
        TSTR_STATUS_BAD_ARG},
-      {"last ERRFUNC wins: null", {{"ERRFUNC", Value::kFuncA}, {"ERRFUNC", Value::kNull}},
+      {"last ERRFUNC wins: null",
+       {{"ERRFUNC", Value::kFuncA}, {"ERRFUNC", Value::kNull}},
        TSTR_STATUS_BAD_ARG},
-      {"last ERRFUNC wins: set", {{"ERRFUNC", Value::kNull}, {"ERRFUNC", Value::kFuncA}},
+      {"last ERRFUNC wins: set",
+       {{"ERRFUNC", Value::kNull}, {"ERRFUNC", Value::kFuncA}},
        TSTR_STATUS_OK},
   };
   for (const Case& c : cases) {
@@ -166,9 +179,10 @@ TEST_F(DriverTable, DriverFreeOfNullIsRefused) {
 // A key given twice keeps its last value: the error of a broken document goes
 // to the second callback with the second argument.
 TEST_F(DriverTable, LastErrFuncAndErrArgReceiveErrors) {
-  const std::vector<const char*> list =
-      optionList({{"ERRFUNC", Value::kFuncA}, {"ERRARG", Value::kArgA},
-                  {"ERRFUNC", Value::kFuncB}, {"ERRARG", Value::kArgB}});
+  const std::vector<const char*> list = optionList({{"ERRFUNC", Value::kFuncA},
+                                                    {"ERRARG", Value::kArgA},
+                                                    {"ERRFUNC", Value::kFuncB},
+                                                    {"ERRARG", Value::kArgB}});
   void* driver = nullptr;
   ASSERT_EQ(entries().driverNew(&driver, nullptr, nullptr, list.data()), TSTR_STATUS_OK);
   gArgA.calls.clear();

@@ -47,10 +47,9 @@ const Case kCases[] = {
     {"SpacesAloneBetweenPieces", "<f>a<![CDATA[ ]]>b</f>", "field f=\"a b\"\n"},
     {"ChildElementBetweenWords", "<f>x<i>y</i>z</f>", "field f=\"x z\"\n"},
     {"EmptyChildElementBetweenWords", "<f>x<br/>z</f>", "field f=\"x z\"\n"},
-    {"OccurrencesJoinedWithTheirMark", "<d><f>a&amp;b</f><f>c</f></d>",
-     "field f=\"a&b<>c\"\n"},
-    {"ExternalEntityInsideAWord",
-     "<!DOCTYPE f [<!ENTITY e SYSTEM \"e.xml\">]><f>x&e;y</f>", "field f=\"xe.xmly\"\n"},
+    {"OccurrencesJoinedWithTheirMark", "<d><f>a&amp;b</f><f>c</f></d>", "field f=\"a&b<>c\"\n"},
+    {"ExternalEntityInsideAWord", "<!DOCTYPE f [<!ENTITY e SYSTEM \"e.xml\">]><f>x&e;y</f>",
+     "field f=\"xe.xmly\"\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldValue, ::testing::ValuesIn(kCases), convtest::CaseName());

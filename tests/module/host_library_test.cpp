@@ -43,7 +43,7 @@ TEST(FilterModuleLoad, NullErrorPointerIsAllowed) {
 using Table = std::array<TstrWord, TSTR_TABLE_WORDS>;
 
 constexpr std::array<const char*, TSTR_TABLE_ENTRIES> kNames = {
-    "DriverNew", "DriverFree", "TstrNew", "TstrInit",
+    "DriverNew",   "DriverFree",    "TstrNew",  "TstrInit",
     "TstrService", "TstrTokenFree", "TstrFree", "TstrCapabilities"};
 
 TstrWord word(const char* text) { return reinterpret_cast<TstrWord>(text); }
@@ -439,8 +439,8 @@ TEST(RenderToken, OneLinePerKind) {
 
 TEST(RenderTokens, EndsEveryLineWithALineFeed) {
   EXPECT_EQ(renderTokens({}), "");
-  EXPECT_EQ(renderTokens({zone("a", 0), text(TSTR_TOK_TEXT, "x", true), zone("a", 1),
-                          passed(TSTR_TOK_EOF)}),
+  EXPECT_EQ(renderTokens(
+                {zone("a", 0), text(TSTR_TOK_TEXT, "x", true), zone("a", 1), passed(TSTR_TOK_EOF)}),
             "zone+ a\ntext \"x\"\nzone- a\neof\n");
 }
 

@@ -42,7 +42,8 @@ const Case kCases[] = {
      "<!DOCTYPE d [<!ENTITY ext SYSTEM \"e.xml\">]><d><![CDATA[caf&eacute;\n]]>&ext;</d>",
      "\n<d>caf&amp;eacute;&#10;ext\n</d>"},
     {"ParseErrorLine", tstrhost::ErrorMode::kWithArg, "<d></e>",
-     "\n<d>\nXML parser callback() - mismatched tag at line 1, pos 5\nxmlCbsCleanUp(): imbalanced zone stack!"},
+     "\n<d>\nXML parser callback() - mismatched tag at line 1, pos 5\nxmlCbsCleanUp(): imbalanced "
+     "zone stack!"},
     {"ParseErrorWithoutArgumentIsALineFeed", tstrhost::ErrorMode::kNullArg, "<d></e>",
      "\n<d>\n\nxmlCbsCleanUp(): imbalanced zone stack!"},
 };

@@ -139,7 +139,8 @@ TEST(Service, Utf16WithoutByteOrderMarkEndsInItsEncoding) {
     EXPECT_EQ(converter.service(tstrhost::deliverWhole(c.doc)), 0) << c.label;
     EXPECT_NE(converter.listing().find("zone+ d\nmarkup <d>\ntext \"x\"\nzone- d\nmarkup </d>\n"),
               std::string::npos)
-        << c.label << "\n" << converter.listing();
+        << c.label << "\n"
+        << converter.listing();
     EXPECT_EQ(converter.listing().find("error"), std::string::npos) << c.label;
   }
 }
@@ -205,9 +206,9 @@ TEST(Service, PassThroughTokensKeepTheirPlaceAndTheRunGoesOn) {
 
 TEST(Service, LineTokensAreFollowedByALineFeed) {
   Converter converter;
-  EXPECT_EQ(converter.service({Upstream::line("<d>a", false), Upstream::line("b</d>"),
-                               Upstream::eof()}),
-            0);
+  EXPECT_EQ(
+      converter.service({Upstream::line("<d>a", false), Upstream::line("b</d>"), Upstream::eof()}),
+      0);
   EXPECT_EQ(converter.listing(),
             "zone+ d\nmarkup <d>\ntext \"a\"\ntext \"\\n\"\ntext \"b\"\nzone- d\nmarkup </d>\n"
             "markup \\n\nmarkup  \neof\n");
@@ -225,11 +226,13 @@ TEST(Service, FileRangeIsParsedExactly) {
   TempDir dir;
   const auto file = dir.write("f.xml", "0123456789<d>0123456789012</d>garbage<<<");
   const std::vector<std::tuple<TstrWord, TstrWord, int16_t, std::string>> cases = {
-      {10, 20, 0, "zone+ d\nmarkup <d>\ntext \"0123456789012\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
+      {10, 20, 0,
+       "zone+ d\nmarkup <d>\ntext \"0123456789012\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
       {10, 0, -2,
        "zone+ d\nmarkup <d>\ntext \"0123456789012\"\nzone- d\nmarkup </d>\n"
        "error 2: XML parser callback() - not well-formed (invalid token) at line 1, pos 27\n"},
-      {0, 0, -2, "error 2: XML parser callback() - not well-formed (invalid token) at line 1, pos 10\n"},
+      {0, 0, -2,
+       "error 2: XML parser callback() - not well-formed (invalid token) at line 1, pos 10\n"},
   };
   for (const auto& [offset, count, status, listing] : cases) {
     Converter converter;

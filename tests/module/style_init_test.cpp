@@ -324,8 +324,7 @@ struct RuleCase {
   const char* expected;
 };
 
-class StyleInitConversion : public StyleInit,
-                            public ::testing::WithParamInterface<RuleCase> {};
+class StyleInitConversion : public StyleInit, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(StyleInitConversion, GivesTheListing) {
   const RuleCase& c = GetParam();
@@ -382,8 +381,7 @@ const RuleCase kRuleCases[] = {
     {"StyleFileInLatin1",
      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
      "<style.xml><zone xmltag=\"t\" zonename=\"caf\xe9\"/></style.xml>\n",
-     "<t/>",
-     "zone+ caf\\xc3\\xa9\nmarkup <t>\nzone- caf\\xc3\\xa9\nmarkup </t>\nmarkup  \neof\n"},
+     "<t/>", "zone+ caf\\xc3\\xa9\nmarkup <t>\nzone- caf\\xc3\\xa9\nmarkup </t>\nmarkup  \neof\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, StyleInitConversion, ::testing::ValuesIn(kRuleCases),

@@ -70,9 +70,11 @@ std::vector<Example> loadExamples() {
     if (line.rfind(kFence, 0) != 0) continue;
     const std::string info = line.substr(kFence.size());
     const std::size_t first = at + 1;
-    do ++at; while (at < lines.size() && lines[at] != kFence);
-    const std::vector<std::string> body(lines.begin() + static_cast<long>(first),
-                                        lines.begin() + static_cast<long>(std::min(at, lines.size())));
+    do ++at;
+    while (at < lines.size() && lines[at] != kFence);
+    const std::vector<std::string> body(
+        lines.begin() + static_cast<long>(first),
+        lines.begin() + static_cast<long>(std::min(at, lines.size())));
     const std::string name = heading + ", line " + std::to_string(first);
     Example* open = examples.empty() ? nullptr : &examples.back();
     Example fresh;
@@ -145,8 +147,9 @@ void checkExample(const Example& example) {
     const auto closingEnd = got.begin() + static_cast<long>(end);
     EXPECT_EQ(std::vector<std::string>(closingStart, closingEnd), kClosingTokens) << joined(got);
     got.erase(closingStart, closingEnd);
-    EXPECT_TRUE(matches(example.tokens, 0, got, 0))
-        << "shown:\n" << joined(example.tokens) << "\ngot:\n" << joined(got);
+    EXPECT_TRUE(matches(example.tokens, 0, got, 0)) << "shown:\n"
+                                                    << joined(example.tokens) << "\ngot:\n"
+                                                    << joined(got);
   }
   if (example.hasLog) {
     EXPECT_EQ(testsupport::readFile(here.dir().path() / kLogFile), example.log);
@@ -164,8 +167,8 @@ TEST(StyleReference, EveryExampleGivesTheTokensShown) {
 // The reference has a worked example for every rule element.
 TEST(StyleReference, EveryRuleHasAWorkedExample) {
   const std::vector<Example> examples = loadExamples();
-  for (const char* rule : {"ignore", "preserve", "suppress", "zone", "field", "noindex",
-                           "paragraph", "sentence"}) {
+  for (const char* rule :
+       {"ignore", "preserve", "suppress", "zone", "field", "noindex", "paragraph", "sentence"}) {
     bool used = false;
     for (const Example& example : examples) {
       used = used || example.style.find(std::string("<") + rule + " ") != std::string::npos;

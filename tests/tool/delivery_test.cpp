@@ -21,8 +21,10 @@ const std::string kStyle = example("style");
 // Documents beyond the examples, each ending in a line feed.
 const std::vector<std::pair<std::string, std::string>> kWrittenDocs = {
     {"crlf.xml", "<?xml version=\"1.0\"?>\r\n<d a=\"1\">\r\n  <p>x y</p>\r\n</d>\r\n"},
-    {"multibyte.xml", "<d><p>\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\x8a</p><p>caf\xc3\xa9</p></d>\n"},
-    {"comments.xml", "<!-- a --><d><!-- b --><p>t<?pi x?>u</p><![CDATA[ &amp; ]]></d>\n<!-- c -->\n"},
+    {"multibyte.xml",
+     "<d><p>\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\x8a</p><p>caf\xc3\xa9</p></d>\n"},
+    {"comments.xml",
+     "<!-- a --><d><!-- b --><p>t<?pi x?>u</p><![CDATA[ &amp; ]]></d>\n<!-- c -->\n"},
 };
 
 struct DeliveryCase {
@@ -133,8 +135,7 @@ TEST_P(EndTest, IsPassedBackLast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndTest,
-                         testing::Values(EndCase{"eof", "eof", "eof"},
-                                         EndCase{"eod", "eod", "eod"},
+                         testing::Values(EndCase{"eof", "eof", "eof"}, EndCase{"eod", "eod", "eod"},
                                          EndCase{"null", "null", "null"}),
                          convtest::CaseName());
 
@@ -164,12 +165,13 @@ TEST_P(UnfinishedTest, FailsOnlyWithTheFinalParse) {
   EXPECT_NE(run.out.find("text \"text\"\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, UnfinishedTest,
-                         testing::Values(UnfinishedCase{"eof", {"--end", "eof"}, 1, true},
-                                         UnfinishedCase{"null", {"--end", "null"}, 1, true},
-                                         UnfinishedCase{"eod", {"--end", "eod"}, 0, false},
-                                         UnfinishedCase{"eod_chunks", {"--chunks", "3", "--end", "eod"}, 0, false}),
-                         convtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Ends, UnfinishedTest,
+    testing::Values(UnfinishedCase{"eof", {"--end", "eof"}, 1, true},
+                    UnfinishedCase{"null", {"--end", "null"}, 1, true},
+                    UnfinishedCase{"eod", {"--end", "eod"}, 0, false},
+                    UnfinishedCase{"eod_chunks", {"--chunks", "3", "--end", "eod"}, 0, false}),
+    convtest::CaseName());
 
 TEST(StdinTest, ReadsTheDocumentFromStandardInput) {
   const std::string path = example("book.xml");

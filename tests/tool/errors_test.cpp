@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"jobs_zero", {"-j", "0", "DOC"}, "--jobs"},
                     UsageCase{"log_with_jobs", {"--log", "-j", "2", "DOC"}, "--log"},
                     UsageCase{"log_dir_without_log", {"--log-dir", ".", "DOC"}, "--log"},
-                    UsageCase{"missing_style_dir", {"--style", "/nonexistent/style", "DOC"}, "--style"},
+                    UsageCase{
+                        "missing_style_dir", {"--style", "/nonexistent/style", "DOC"}, "--style"},
                     UsageCase{"missing_module", {"--module", "/nonexistent.so", "DOC"}, "--module"},
                     UsageCase{"rules_with_documents", {"--rules", kStyle, "DOC"}, "--rules"},
                     UsageCase{"stdin_twice", {"-", "-"}, "standard input"},
@@ -72,7 +73,8 @@ TEST(FailureTest, ParseErrorGivesTheReportAndWhatCameBefore) {
   const std::vector<std::string> lines = linesOf(run.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "text \"\\n\"");
-  EXPECT_TRUE(tooltest::containsInOrder(lines, {"zone+ Title", "text \"The last one leaves at 22:15.\""}));
+  EXPECT_TRUE(
+      tooltest::containsInOrder(lines, {"zone+ Title", "text \"The last one leaves at 22:15.\""}));
 }
 
 struct MissingCase {
@@ -101,11 +103,13 @@ TEST_P(MissingFileTest, FailsThatDocumentOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Deliveries, MissingFileTest,
     testing::Values(MissingCase{"whole", {}, "cannot open: No such file or directory"},
-                    MissingCase{"file_token", {"--file"}, "cannot open: No such file or directory"}),
+                    MissingCase{
+                        "file_token", {"--file"}, "cannot open: No such file or directory"}),
     convtest::CaseName());
 
 TEST(FailureTest, ModuleThatIsNoModule) {
-  const tooltest::ToolResult run = runTool({"--module", kStyle + "/style.xml", example("book.xml")});
+  const tooltest::ToolResult run =
+      runTool({"--module", kStyle + "/style.xml", example("book.xml")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("fltxml: cannot use the filter module: ", 0), 0u) << run.err;
@@ -134,7 +138,8 @@ TEST(FailureTest, BrokenStyleStopsBeforeAnyDocument) {
 TEST(FailureTest, StyleDirectoryWithoutStyleXmlConvertsWithoutRules) {
   convtest::TempDir dir;
   const tooltest::ToolResult plain = runTool({example("article.xml")});
-  const tooltest::ToolResult run = runTool({"--style", dir.path().string(), example("article.xml")});
+  const tooltest::ToolResult run =
+      runTool({"--style", dir.path().string(), example("article.xml")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, plain.out);
   EXPECT_EQ(run.err, "fltxml: warning: " + (dir.path() / "style.xml").string() +
@@ -164,11 +169,11 @@ TEST(HelpTest, ExplainsEveryOptionWithAnExample) {
     EXPECT_NE(text.find("Example: "), std::string::npos) << name << " has no example";
   }
   const std::vector<std::string> expected = {
-      "FILE...", "-h,--help", "--version", "--style", "--module", "--json", "--outline",
-      "-q,--quiet", "--count", "--text", "--fields", "--json-docs", "--html", "--ascii",
-      "-v,--verbose", "--whole", "--chunks", "--lines", "--file", "--offset", "--bytes",
-      "--end", "--rules", "--log", "--log-dir", "-r,--recursive", "--include", "-j,--jobs",
-      "--summary"};
+      "FILE...",   "-h,--help",      "--version",    "--style",   "--module", "--json",
+      "--outline", "-q,--quiet",     "--count",      "--text",    "--fields", "--json-docs",
+      "--html",    "--ascii",        "-v,--verbose", "--whole",   "--chunks", "--lines",
+      "--file",    "--offset",       "--bytes",      "--end",     "--rules",  "--log",
+      "--log-dir", "-r,--recursive", "--include",    "-j,--jobs", "--summary"};
   EXPECT_EQ(names, expected);
 }
 

@@ -44,7 +44,8 @@ TEST_P(ErrorLineTest, IsFileLineColumnAsXmlwfPrintsIt) {
        std::vector<std::vector<std::string>>{{}, {"--chunks", "3"}, {"--lines"}, {"--whole"}}) {
     std::vector<std::string> args = delivery;
     args.push_back(path);
-    if (c.name.find("utf16") != std::string::npos && !delivery.empty() && delivery[0] == "--lines") {
+    if (c.name.find("utf16") != std::string::npos && !delivery.empty() &&
+        delivery[0] == "--lines") {
       continue;  // lines are split at byte 10
     }
     const tooltest::ToolResult run = runTool(args);
@@ -58,26 +59,26 @@ TEST_P(ErrorLineTest, IsFileLineColumnAsXmlwfPrintsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, ErrorLineTest,
-    testing::Values(ErrorCase{"ascii", "<a>\n  <b></c></a>", "2:7: error: mismatched tag"},
-                    ErrorCase{"utf8", "<a>\xc3\xa9\xc3\xa9</b>", "1:7: error: mismatched tag"},
-                    ErrorCase{"crlf", "<a>\r\nxy</b>", "2:4: error: mismatched tag"},
-                    ErrorCase{"four_byte", "<a>\r\n\xf0\x9f\x98\x80</b>", "2:3: error: mismatched tag"},
-                    ErrorCase{"latin1",
-                              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe9\xe9</b>",
-                              "1:50: error: mismatched tag"},
-                    ErrorCase{"utf16_pair",
-                              std::string("\xfe\xff\0<\0a\0>\xd8\x3d\xde\x00\0<\0/\0b\0>", 20),
-                              "1:7: error: mismatched tag"},
-                    ErrorCase{"unclosed", "<doc><p>x</p>\n", "2:1: error: no element found"},
-                    ErrorCase{"invalid_byte", "<a>\xc3</a>", "1:3: error: not well-formed (invalid token)"}),
+    testing::Values(
+        ErrorCase{"ascii", "<a>\n  <b></c></a>", "2:7: error: mismatched tag"},
+        ErrorCase{"utf8", "<a>\xc3\xa9\xc3\xa9</b>", "1:7: error: mismatched tag"},
+        ErrorCase{"crlf", "<a>\r\nxy</b>", "2:4: error: mismatched tag"},
+        ErrorCase{"four_byte", "<a>\r\n\xf0\x9f\x98\x80</b>", "2:3: error: mismatched tag"},
+        ErrorCase{"latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe9\xe9</b>",
+                  "1:50: error: mismatched tag"},
+        ErrorCase{"utf16_pair", std::string("\xfe\xff\0<\0a\0>\xd8\x3d\xde\x00\0<\0/\0b\0>", 20),
+                  "1:7: error: mismatched tag"},
+        ErrorCase{"unclosed", "<doc><p>x</p>\n", "2:1: error: no element found"},
+        ErrorCase{"invalid_byte", "<a>\xc3</a>", "1:3: error: not well-formed (invalid token)"}),
     convtest::CaseName());
 
 TEST(ErrorLineTest, VerboseAddsTheFiltersOwnMessage) {
   const std::string doc = example("broken.xml");
   const tooltest::ToolResult run = runTool({"-v", "-q", doc});
-  EXPECT_EQ(run.err, doc + ": level 2: XML parser callback() - mismatched tag at line 6, pos 196\n" +
-                         doc + ":6:2: error: mismatched tag\n" + doc +
-                         ": TstrService returned -2 (bad argument, refused request or parse error)\n");
+  EXPECT_EQ(run.err,
+            doc + ": level 2: XML parser callback() - mismatched tag at line 6, pos 196\n" + doc +
+                ":6:2: error: mismatched tag\n" + doc +
+                ": TstrService returned -2 (bad argument, refused request or parse error)\n");
 }
 
 struct FileCase {
@@ -103,7 +104,8 @@ TEST_P(FileProblemTest, FailsThatDocumentWithTheReason) {
   if (c.what == "unreadable") {
     dir.write("x", "<a/>");
     ::chmod(name.c_str(), 0);
-    if (::access(name.c_str(), R_OK) == 0) GTEST_SKIP() << "running as root: every file is readable";
+    if (::access(name.c_str(), R_OK) == 0)
+      GTEST_SKIP() << "running as root: every file is readable";
   }
   std::vector<std::string> args = c.args;
   args.insert(args.end(), {"-q", example("book.xml"), name, example("article.xml")});
@@ -114,13 +116,14 @@ TEST_P(FileProblemTest, FailsThatDocumentWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FileProblemTest,
-    testing::Values(FileCase{"directory", "dir", {}, "is a directory (use -r)"},
-                    FileCase{"fifo", "fifo", {}, "is not a regular file (a FIFO)"},
-                    FileCase{"fifo_file_token", "fifo", {"--file"}, "is not a regular file (a FIFO)"},
-                    FileCase{"device", "device", {}, "is not a regular file (a character device)"},
-                    FileCase{"missing_file_token", "missing", {"--file"},
-                             "cannot open: No such file or directory"},
-                    FileCase{"unreadable", "unreadable", {}, "cannot open: Permission denied"}),
+    testing::Values(
+        FileCase{"directory", "dir", {}, "is a directory (use -r)"},
+        FileCase{"fifo", "fifo", {}, "is not a regular file (a FIFO)"},
+        FileCase{"fifo_file_token", "fifo", {"--file"}, "is not a regular file (a FIFO)"},
+        FileCase{"device", "device", {}, "is not a regular file (a character device)"},
+        FileCase{
+            "missing_file_token", "missing", {"--file"}, "cannot open: No such file or directory"},
+        FileCase{"unreadable", "unreadable", {}, "cannot open: Permission denied"}),
     convtest::CaseName());
 
 TEST(RecursiveTest, ConvertsMatchingFilesInSortedOrder) {
@@ -153,18 +156,20 @@ TEST(ModesTest, CountGivesStatusAndTokensByKind) {
   for (const std::string& line : linesOf(listing.out)) zones += line.rfind("zone", 0) == 0 ? 1 : 0;
   EXPECT_EQ(lines[0].rfind(example("article.xml") + ": converted, " +
                                std::to_string(linesOf(listing.out).size()) + " tokens: zone " +
-                               std::to_string(zones) + " attr ", 0),
+                               std::to_string(zones) + " attr ",
+                           0),
             0u)
       << lines[0];
   EXPECT_EQ(lines[1].rfind(example("broken.xml") + ": failed, ", 0), 0u);
 }
 
 TEST(ModesTest, QuietPrintsNothingButErrorsAndTheSummary) {
-  const tooltest::ToolResult run =
-      runTool({"--style", kStyle, "-q", "--summary", example("article.xml"), example("broken.xml")});
+  const tooltest::ToolResult run = runTool(
+      {"--style", kStyle, "-q", "--summary", example("article.xml"), example("broken.xml")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(containsInOrder(linesOf(run.err), {example("broken.xml") + ":6:2: error: mismatched tag"}));
+  EXPECT_TRUE(
+      containsInOrder(linesOf(run.err), {example("broken.xml") + ":6:2: error: mismatched tag"}));
   EXPECT_NE(run.err.find("fltxml: 2 documents (1 converted, 1 failed)"), std::string::npos);
 }
 
@@ -223,15 +228,18 @@ TEST_P(ReadableListingTest, EscapesOnlyWhatCouldControlTheTerminal) {
   EXPECT_EQ(outline.out.find("\xe2\x80\xae"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ReadableListingTest,
-    testing::Values(ShownCase{"utf8", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
-                    ShownCase{"escape", "a\x1b]0;x\x07", "a\\x1b]0;x\\x07"},
-                    ShownCase{"c1", "a\xc2\x9b" "2J", "a\\u009b2J"},
-                    ShownCase{"bidi", "x\xe2\x80\xaey", "x\\u202ey"},
-                    ShownCase{"invalid", "caf\xe9", "caf\\xe9"},
-                    ShownCase{"quote", "\"\\", "\\\"\\\\"}),
-    convtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Texts, ReadableListingTest,
+                         testing::Values(ShownCase{"utf8", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+                                                   "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
+                                         ShownCase{"escape", "a\x1b]0;x\x07", "a\\x1b]0;x\\x07"},
+                                         ShownCase{"c1",
+                                                   "a\xc2\x9b"
+                                                   "2J",
+                                                   "a\\u009b2J"},
+                                         ShownCase{"bidi", "x\xe2\x80\xaey", "x\\u202ey"},
+                                         ShownCase{"invalid", "caf\xe9", "caf\\xe9"},
+                                         ShownCase{"quote", "\"\\", "\\\"\\\\"}),
+                         convtest::CaseName());
 
 TEST(HostileNameTest, IsEscapedInMessagesAndKeptInJson) {
   convtest::TempDir dir;
@@ -253,8 +261,8 @@ TEST(HostileNameTest, IsEscapedInMessagesAndKeptInJson) {
 
 TEST(StandardOutputTest, AFailedWriteStopsTheRun) {
   // /dev/full refuses every write with ENOSPC.
-  const std::string command = std::string(FLTXML_TOOL) + " " + example("book.xml") +
-                              " 2>&1 > /dev/full; echo \" exit $?\"";
+  const std::string command =
+      std::string(FLTXML_TOOL) + " " + example("book.xml") + " 2>&1 > /dev/full; echo \" exit $?\"";
   FILE* shell = ::popen(command.c_str(), "r");
   ASSERT_NE(shell, nullptr);
   std::string said;
@@ -263,8 +271,8 @@ TEST(StandardOutputTest, AFailedWriteStopsTheRun) {
   ::pclose(shell);
   EXPECT_EQ(said, "fltxml: standard output: No space left on device\n exit 1\n");
   // A closed standard output is a failed write too; the tool's files never take its place.
-  const std::string closed = std::string(FLTXML_TOOL) + " " + example("book.xml") +
-                             " 2>&1 >&-; echo \" exit $?\"";
+  const std::string closed =
+      std::string(FLTXML_TOOL) + " " + example("book.xml") + " 2>&1 >&-; echo \" exit $?\"";
   shell = ::popen(closed.c_str(), "r");
   ASSERT_NE(shell, nullptr);
   said.clear();
@@ -288,15 +296,16 @@ TEST(DebugLogSafetyTest, ALeftoverLogIsNamedAndALinkIsRefused) {
   const tooltest::ToolResult run =
       runTool({"-q", "-j", "2", example("book.xml"), example("article.xml")}, dir.path().string());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.err.find("fx_260kq.log exists, so the filter writes its debug log"), std::string::npos)
+  EXPECT_NE(run.err.find("fx_260kq.log exists, so the filter writes its debug log"),
+            std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("converting on one stream"), std::string::npos) << run.err;
   std::filesystem::remove(dir.path() / "fx_260kq.log");
 
   const std::string target = dir.write("precious", "keep me").string();
   std::filesystem::create_symlink(target, dir.path() / "fx_260kq.log");
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"-q", example("book.xml")}, {"--log", "-q", example("book.xml")}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-q", example("book.xml")}, {"--log", "-q", example("book.xml")}}) {
     const tooltest::ToolResult refused = runTool(args, dir.path().string());
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("is a symbolic link"), std::string::npos) << refused.err;
@@ -306,7 +315,8 @@ TEST(DebugLogSafetyTest, ALeftoverLogIsNamedAndALinkIsRefused) {
 
 TEST(DebugLogSafetyTest, IsPrivateAndSaysWhenTheModuleWroteNone) {
   convtest::TempDir dir;
-  const tooltest::ToolResult run = runTool({"--log", "-q", example("book.xml")}, dir.path().string());
+  const tooltest::ToolResult run =
+      runTool({"--log", "-q", example("book.xml")}, dir.path().string());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   struct stat status {};
   ASSERT_EQ(::stat((dir.path() / "fx_260kq.log").c_str(), &status), 0);
@@ -336,7 +346,8 @@ TEST_P(StyleFileTest, IsAnErrorNotAMissingFile) {
   if (GetParam().what == "unreadable") {
     dir.write("style.xml", "<style.xml/>");
     ::chmod(file.c_str(), 0);
-    if (::access(file.c_str(), R_OK) == 0) GTEST_SKIP() << "running as root: every file is readable";
+    if (::access(file.c_str(), R_OK) == 0)
+      GTEST_SKIP() << "running as root: every file is readable";
   }
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--style", dir.path().string(), example("book.xml")},
@@ -361,7 +372,8 @@ TEST(ParallelMemoryTest, LargeDocumentsKeepInputOrderThroughTemporaryFiles) {
   for (int i = 0; i < 40000; ++i) big += "<p>" + std::to_string(i) + "</p>";
   big += "</d>";
   std::vector<std::string> args = {"-j", "3"};
-  for (int i = 0; i < 4; ++i) args.push_back(dir.write("d" + std::to_string(i) + ".xml", big).string());
+  for (int i = 0; i < 4; ++i)
+    args.push_back(dir.write("d" + std::to_string(i) + ".xml", big).string());
   const tooltest::ToolResult parallel = runTool(args);
   args[1] = "1";
   const tooltest::ToolResult serial = runTool(args);

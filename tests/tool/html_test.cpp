@@ -44,7 +44,8 @@ std::string shell(const std::string& command) {
 
 std::size_t occurrences(const std::string& text, std::string_view what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
@@ -52,7 +53,8 @@ class HtmlPageTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(HtmlPageTest, LoadsInChromiumWithOneBoxPerZone) {
   const std::string chromium = findChromium();
-  if (chromium.empty()) GTEST_SKIP() << "no headless Chromium (scripts/install-deps.sh installs it)";
+  if (chromium.empty())
+    GTEST_SKIP() << "no headless Chromium (scripts/install-deps.sh installs it)";
   const std::string doc = example(GetParam());
   const std::filesystem::path pages = std::filesystem::path(FLTXML_BUILD_DIR) / "html-pages";
   std::filesystem::create_directories(pages);
@@ -63,7 +65,8 @@ TEST_P(HtmlPageTest, LoadsInChromiumWithOneBoxPerZone) {
   // Zone begins of the same conversion.
   const tooltest::ToolResult listing = runTool({"--style", example("style"), doc});
   std::size_t begins = 0;
-  for (const std::string& line : linesOf(listing.out)) begins += line.rfind("zone+ ", 0) == 0 ? 1 : 0;
+  for (const std::string& line : linesOf(listing.out))
+    begins += line.rfind("zone+ ", 0) == 0 ? 1 : 0;
   ASSERT_GT(begins, 0u);
 
   // The sandbox needs a user namespace that root does not get.

@@ -64,24 +64,33 @@ const std::string kTable =
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, VersionTest,
-    testing::Values(
-        VersionCase{"beside_the_tool", nullptr, {}, 0,
-                    {std::string("module: ") + FLT_XML_MODULE + " (next to fltxml)",
-                     "module version: flt-xml @VERSION@", kTable,
-                     "expat: expat_"}},
-        VersionCase{"environment", ECHO_FILTER, {}, 0,
-                    {std::string("module: ") + ECHO_FILTER + " (FLTXML_MODULE)",
-                     "module version: not recorded in the module", kTable,
-                     "expat: none (the module does not use expat)"}},
-        VersionCase{"option_before_environment", ECHO_FILTER, {"--module", FLT_XML_MODULE}, 0,
-                    {std::string("module: ") + FLT_XML_MODULE + " (--module)",
-                     "module version: flt-xml @VERSION@", kTable,
-                     "expat: expat_"}},
-        // A missing module named by the environment is an error, not a reason
-        // to look elsewhere.
-        VersionCase{"environment_names_no_file", kNoModule, {}, 1,
-                    {std::string("module: ") + kNoModule + " (FLTXML_MODULE)",
-                     std::string("module unusable: cannot load ") + kNoModule}}),
+    testing::Values(VersionCase{"beside_the_tool",
+                                nullptr,
+                                {},
+                                0,
+                                {std::string("module: ") + FLT_XML_MODULE + " (next to fltxml)",
+                                 "module version: flt-xml @VERSION@", kTable, "expat: expat_"}},
+                    VersionCase{"environment",
+                                ECHO_FILTER,
+                                {},
+                                0,
+                                {std::string("module: ") + ECHO_FILTER + " (FLTXML_MODULE)",
+                                 "module version: not recorded in the module", kTable,
+                                 "expat: none (the module does not use expat)"}},
+                    VersionCase{"option_before_environment",
+                                ECHO_FILTER,
+                                {"--module", FLT_XML_MODULE},
+                                0,
+                                {std::string("module: ") + FLT_XML_MODULE + " (--module)",
+                                 "module version: flt-xml @VERSION@", kTable, "expat: expat_"}},
+                    // A missing module named by the environment is an error, not a reason
+                    // to look elsewhere.
+                    VersionCase{"environment_names_no_file",
+                                kNoModule,
+                                {},
+                                1,
+                                {std::string("module: ") + kNoModule + " (FLTXML_MODULE)",
+                                 std::string("module unusable: cannot load ") + kNoModule}}),
     [](const testing::TestParamInfo<VersionCase>& param) { return std::string(param.param.name); });
 
 // A conversion loads the same module that --version names.

@@ -84,28 +84,27 @@ TEST_P(RuleEffectTest, ShowsInTheListing) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, RuleEffectTest,
     testing::Values(
-        RuleEffectCase{"article",
-                       "article.xml",
-                       {"zone+ article", "attr id=\"n-2041\"", "attr lang=\"en\"",
-                        "markup \"<article id=\\\"n-2041\\\" lang=\\\"en\\\">\"",
-                        // meta elements: a nested element with the content as text
-                        "zone+ meta", "attr name=\"author\"", "zone+ author", "text \"Ann Lee\"",
-                        "zone- author", "zone- meta",
-                        // zone with zonename, sentence after the end tag
-                        "zone+ Title", "markup \"<headline>\"",
-                        "text \"City library opens its archive\"", "zone- Title",
-                        "markup \"</headline>\"", "sent",
-                        // ignored em: its text stays; paragraph after the end tag of p
-                        "text \"The library put \"", "text \"forty thousand\"", "zone- p",
-                        "markup \"</p>\"", "para", "zone- article",
-                        // fields, newest first; override from index="override"
-                        "field published=\"2024-03-18\"",
-                        "field title=\"City library opens its archive\" override",
-                        "field keywords=\"archives, letters, library\"",
-                        "field author=\"Ann Lee\"", "eof"},
-                       {"zone+ em", "zone+ note", "text \"Check the figure with the press office.\"",
-                        "zone+ generator", "text \"NewsDesk 4.2\""},
-                       ""},
+        RuleEffectCase{
+            "article",
+            "article.xml",
+            {"zone+ article", "attr id=\"n-2041\"", "attr lang=\"en\"",
+             "markup \"<article id=\\\"n-2041\\\" lang=\\\"en\\\">\"",
+             // meta elements: a nested element with the content as text
+             "zone+ meta", "attr name=\"author\"", "zone+ author", "text \"Ann Lee\"",
+             "zone- author", "zone- meta",
+             // zone with zonename, sentence after the end tag
+             "zone+ Title", "markup \"<headline>\"", "text \"City library opens its archive\"",
+             "zone- Title", "markup \"</headline>\"", "sent",
+             // ignored em: its text stays; paragraph after the end tag of p
+             "text \"The library put \"", "text \"forty thousand\"", "zone- p", "markup \"</p>\"",
+             "para", "zone- article",
+             // fields, newest first; override from index="override"
+             "field published=\"2024-03-18\"",
+             "field title=\"City library opens its archive\" override",
+             "field keywords=\"archives, letters, library\"", "field author=\"Ann Lee\"", "eof"},
+            {"zone+ em", "zone+ note", "text \"Check the figure with the press office.\"",
+             "zone+ generator", "text \"NewsDesk 4.2\""},
+            ""},
         RuleEffectCase{"book",
                        "book.xml",
                        {"zone+ book", "zone+ Title", "text \"Rivers of the North\"", "sent",
@@ -119,19 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "field title=\"Rivers of the North<>Sources<>Mouths\" override", "eof"},
                        {"zone+ chapter", "zone+ title"},
                        ""},
-        RuleEffectCase{"cdata",
-                       "cdata.xml",
-                       {"text \"Caf\"", "text \"\xc3\xa9\"", "text \"&\"",
-                        // an internal entity stays a reference; an external one gives its name
-                        "markup \"&product;\"", "text \"licence.txt\"",
-                        // references inside CDATA are resolved by the filter
-                        // the listing prints UTF-8 as it is
-                        "text \"Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e, caf\xc3\xa9 au lait "
-                        "\xc2\xa9 2024 \xc2\xa9 Le Bistro&hellip;\"",
-                        "zone+ NoIndex", "text \"<price currency=\\\"EUR\\\">4.50</price>\"",
-                        "eof"},
-                       {},
-                       "warning: Can not find entity reference for hellip."}),
+        RuleEffectCase{
+            "cdata",
+            "cdata.xml",
+            {"text \"Caf\"", "text \"\xc3\xa9\"", "text \"&\"",
+             // an internal entity stays a reference; an external one gives its name
+             "markup \"&product;\"", "text \"licence.txt\"",
+             // references inside CDATA are resolved by the filter
+             // the listing prints UTF-8 as it is
+             "text \"Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+             "e, caf\xc3\xa9 au lait "
+             "\xc2\xa9 2024 \xc2\xa9 Le Bistro&hellip;\"",
+             "zone+ NoIndex", "text \"<price currency=\\\"EUR\\\">4.50</price>\"", "eof"},
+            {},
+            "warning: Can not find entity reference for hellip."}),
     convtest::CaseName());
 
 // The bytes of `key`, decoded from Latin-1 characters when flagged.
@@ -171,8 +171,8 @@ std::string asListingLine(const nlohmann::json& object) {
     return std::string(object.at("end").get<bool>() ? "zone- " : "zone+ ") +
            tstrhost::escapeBytes(bytesOf(object, "name"));
   }
-  if (kind == "attr") return "attr " + tstrhost::escapeBytes(bytesOf(object, "name")) + "=" +
-                             quoted("value");
+  if (kind == "attr")
+    return "attr " + tstrhost::escapeBytes(bytesOf(object, "name")) + "=" + quoted("value");
   if (kind == "markup") return "markup " + quoted("text");
   if (kind == "text") return "text " + quoted("text");
   if (kind == "field") {
@@ -247,16 +247,18 @@ std::string everyByteButNul() {
   return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, EchoedBytesTest,
-    testing::Values(BytesCase{"ascii", "plain text\twith tab\n", false},
-                    BytesCase{"utf8", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80", false},
-                    BytesCase{"latin1", "caf\xe9", true},
-                    BytesCase{"cut_sequence", "ab\xe2\x82", true},
-                    BytesCase{"overlong", "\xc0\xaf", true},
-                    BytesCase{"surrogate", "\xed\xa0\x80", true},
-                    BytesCase{"every_byte", everyByteButNul(), true}),
-    convtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Bytes, EchoedBytesTest,
+                         testing::Values(BytesCase{"ascii", "plain text\twith tab\n", false},
+                                         BytesCase{"utf8",
+                                                   "Gr\xc3\xbc\xc3\x9f"
+                                                   "e \xe2\x82\xac \xf0\x9f\x98\x80",
+                                                   false},
+                                         BytesCase{"latin1", "caf\xe9", true},
+                                         BytesCase{"cut_sequence", "ab\xe2\x82", true},
+                                         BytesCase{"overlong", "\xc0\xaf", true},
+                                         BytesCase{"surrogate", "\xed\xa0\x80", true},
+                                         BytesCase{"every_byte", everyByteButNul(), true}),
+                         convtest::CaseName());
 
 TEST(OutlineTest, NestsZonesWithTheirTextThenFields) {
   const tooltest::ToolResult run =
@@ -294,12 +296,9 @@ TEST_P(OutlineTextTest, ShowsEachZonesOwnTextShortened) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, OutlineTextTest,
     testing::Values(
-        OutlineCase{"child_text_apart",
-                    "<p>one <b>x</b> two</p>",
-                    {"p  \"one two\"", "  b  \"x\""}},
-        OutlineCase{"white_space_squeezed",
-                    "<d>\n  <p>a\n\n   b</p>\n</d>",
-                    {"d", "  p  \"a b\""}},
+        OutlineCase{
+            "child_text_apart", "<p>one <b>x</b> two</p>", {"p  \"one two\"", "  b  \"x\""}},
+        OutlineCase{"white_space_squeezed", "<d>\n  <p>a\n\n   b</p>\n</d>", {"d", "  p  \"a b\""}},
         OutlineCase{"long_text_cut",
                     "<p>" + std::string(30, 'a') + " " + std::string(40, 'b') + "</p>",
                     {"p  \"" + std::string(30, 'a') + " " + std::string(29, 'b') + "...\""}},

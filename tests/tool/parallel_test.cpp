@@ -33,7 +33,8 @@ struct Collection {
     for (int i = 0; i < 14; ++i) {
       std::string doc = "<?xml version=\"1.0\"?>\n<article id=\"" + std::to_string(i) + "\">\n";
       doc += "<headline>Story " + std::to_string(i) + "</headline>\n";
-      for (int p = 0; p < (i * 37) % 300; ++p) doc += "<p>Paragraph " + std::to_string(p) + "</p>\n";
+      for (int p = 0; p < (i * 37) % 300; ++p)
+        doc += "<p>Paragraph " + std::to_string(p) + "</p>\n";
       if (i % 5 == 3) {
         doc += "<p>unclosed\n";
         ++failing;
@@ -105,11 +106,10 @@ TEST_P(SummaryTest, CountsDocumentsAndTokens) {
   std::size_t listed = 0;
   for (const std::string& line : linesOf(run.out)) listed += line.rfind("== ", 0) == 0 ? 0 : 1;
   const std::string total = std::to_string(docs.paths.size());
-  const std::regex head("fltxml: " + total + " documents \\(" +
-                        std::to_string(docs.paths.size() - docs.failing) + " converted, " +
-                        std::to_string(docs.failing) + " failed\\), [0-9.]+ (B|KiB|MiB), " +
-                        std::to_string(listed) + " tokens, [0-9.]+ s on " +
-                        GetParam().streams + "\n");
+  const std::regex head(
+      "fltxml: " + total + " documents \\(" + std::to_string(docs.paths.size() - docs.failing) +
+      " converted, " + std::to_string(docs.failing) + " failed\\), [0-9.]+ (B|KiB|MiB), " +
+      std::to_string(listed) + " tokens, [0-9.]+ s on " + GetParam().streams + "\n");
   EXPECT_TRUE(std::regex_search(run.err, head)) << run.err;
 
   // The counts by kind add up to the tokens listed.
@@ -126,12 +126,12 @@ TEST_P(SummaryTest, CountsDocumentsAndTokens) {
   EXPECT_NE(run.err.find("fltxml: throughput: "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, SummaryTest,
-                         testing::Values(SummaryCase{"jobs", {"-j", "3"}, "3 streams"},
-                                         SummaryCase{"one_job", {"-j", "1"}, "1 stream"},
-                                         SummaryCase{"serial_summary", {"--summary"}, "1 stream"},
-                                         SummaryCase{"more_jobs_than_documents",
-                                                     {"-j", "64"}, "19 streams"}),
-                         convtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryTest,
+    testing::Values(SummaryCase{"jobs", {"-j", "3"}, "3 streams"},
+                    SummaryCase{"one_job", {"-j", "1"}, "1 stream"},
+                    SummaryCase{"serial_summary", {"--summary"}, "1 stream"},
+                    SummaryCase{"more_jobs_than_documents", {"-j", "64"}, "19 streams"}),
+    convtest::CaseName());
 
 }  // namespace

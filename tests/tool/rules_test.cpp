@@ -21,25 +21,42 @@ TEST(RuleViewTest, ShowsTheBundledRulesNewestFirst) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.find("warnings"), std::string::npos) << run.out;
-  EXPECT_TRUE(containsInOrder(
-      linesOf(run.out),
-      {"version: \"1.0\"", "ignore-all: no", "ignore (2, newest first):", "  span", "  em",
-       "preserve (2, newest first), consulted only with ignore-all:", "  chapter", "  title",
-       "suppress (2, newest first):", "  generator", "  note", "zone (3, newest first):",
-       "  chapter -> zone \"Chapter\"", "  title -> zone \"Title\"",
-       "  headline -> zone \"Title\"", "field (4, newest first):",
-       "  date -> field \"published\"", "  author (no field name: the element's own name)",
-       "  title -> field \"title\", override", "  headline -> field \"title\", override",
-       "noindex (1):", "  code", "paragraph (2, newest first):",
-       "  /p (after the end tag of p)", "  chapter (before the start tag)",
-       "sentence (2, newest first):", "  /headline (after the end tag of headline)",
-       "  /title (after the end tag of title)", "result: loaded (status 0)"}))
+  EXPECT_TRUE(containsInOrder(linesOf(run.out),
+                              {"version: \"1.0\"",
+                               "ignore-all: no",
+                               "ignore (2, newest first):",
+                               "  span",
+                               "  em",
+                               "preserve (2, newest first), consulted only with ignore-all:",
+                               "  chapter",
+                               "  title",
+                               "suppress (2, newest first):",
+                               "  generator",
+                               "  note",
+                               "zone (3, newest first):",
+                               "  chapter -> zone \"Chapter\"",
+                               "  title -> zone \"Title\"",
+                               "  headline -> zone \"Title\"",
+                               "field (4, newest first):",
+                               "  date -> field \"published\"",
+                               "  author (no field name: the element's own name)",
+                               "  title -> field \"title\", override",
+                               "  headline -> field \"title\", override",
+                               "noindex (1):",
+                               "  code",
+                               "paragraph (2, newest first):",
+                               "  /p (after the end tag of p)",
+                               "  chapter (before the start tag)",
+                               "sentence (2, newest first):",
+                               "  /headline (after the end tag of headline)",
+                               "  /title (after the end tag of title)",
+                               "result: loaded (status 0)"}))
       << run.out;
 }
 
 // A style.xml with typos; each line number below is the line of the element.
 constexpr const char kTypos[] =
-    "<style.xml version=\"2\">\n"                       // 1
+    "<style.xml version=\"2\">\n"                        // 1
     "  <ignore xmltg=\"b\"/>\n"                          // 2 first attribute misspelt
     "  <ignore name=\"x\" xmltag=\"i\"/>\n"              // 3 xmltag not first
     "  <zone xmltag=\"title\" zonename=\"T1\"/>\n"       // 4
@@ -81,17 +98,17 @@ TEST(RuleViewTest, WarnsOfEveryRuleElementPassedOver) {
   }
   ASSERT_EQ(warnings.size(), expected.size()) << run.out;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const std::string head = "  line " + std::to_string(expected[i].line) + ": <" +
-                             expected[i].element + "> ";
+    const std::string head =
+        "  line " + std::to_string(expected[i].line) + ": <" + expected[i].element + "> ";
     EXPECT_EQ(warnings[i].rfind(head, 0), 0u) << warnings[i];
     EXPECT_NE(warnings[i].find(expected[i].reason), std::string::npos) << warnings[i];
   }
-  EXPECT_TRUE(containsInOrder(linesOf(run.out),
-                              {"version: \"2\"", "ignore-all: yes (every element is ignored unless preserved)",
-                               "preserve (1):", "  title", "zone (1):", "  title -> zone \"T1\"",
-                               "field (1):",
-                               "  author (no field name: the element's own name), override",
-                               "warnings (8):", "result: loaded (status 0)"}))
+  EXPECT_TRUE(containsInOrder(
+      linesOf(run.out),
+      {"version: \"2\"", "ignore-all: yes (every element is ignored unless preserved)",
+       "preserve (1):", "  title", "zone (1):", "  title -> zone \"T1\"",
+       "field (1):", "  author (no field name: the element's own name), override",
+       "warnings (8):", "result: loaded (status 0)"}))
       << run.out;
 }
 
@@ -100,21 +117,21 @@ TEST(RuleViewTest, WarnsOfEveryRuleElementPassedOver) {
 TEST(RuleViewTest, NamesAttributesThatNoRuleReads) {
   convtest::TempDir dir;
   dir.write("style.xml",
-            "<style.xml version=\"1\" lang=\"en\">\n"                // 1 lang
-            "  <zone XMLTAG=\"t\" zonename=\"T\" ZoneName=\"U\"/>\n"  // 2 the second name
+            "<style.xml version=\"1\" lang=\"en\">\n"                      // 1 lang
+            "  <zone XMLTAG=\"t\" zonename=\"T\" ZoneName=\"U\"/>\n"       // 2 the second name
             "  <field xmltag=\"f\" fieldnam=\"x\" INDEX=\"override\"/>\n"  // 3 fieldnam
-            "  <ignore xmltag=\"b\" zonename=\"B\"/>\n"               // 4 only the first counts
-            "  <ignore name=\"x\"/>\n"                                // 5 passed over: not named
+            "  <ignore xmltag=\"b\" zonename=\"B\"/>\n"  // 4 only the first counts
+            "  <ignore name=\"x\"/>\n"                   // 5 passed over: not named
             "</style.xml>\n");
   const tooltest::ToolResult run = runTool({"--rules", dir.path().string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(containsInOrder(
-      linesOf(run.out),
-      {"attributes no rule reads (4):", "  line 1: <style.xml> attribute \"lang\" is read by no rule",
-       "  line 2: <zone> attribute \"ZoneName\" is read by no rule",
-       "  line 3: <field> attribute \"fieldnam\" is read by no rule",
-       "  line 4: <ignore> attribute \"zonename\" is read by no rule",
-       "result: loaded (status 0)"}))
+  EXPECT_TRUE(containsInOrder(linesOf(run.out),
+                              {"attributes no rule reads (4):",
+                               "  line 1: <style.xml> attribute \"lang\" is read by no rule",
+                               "  line 2: <zone> attribute \"ZoneName\" is read by no rule",
+                               "  line 3: <field> attribute \"fieldnam\" is read by no rule",
+                               "  line 4: <ignore> attribute \"zonename\" is read by no rule",
+                               "result: loaded (status 0)"}))
       << run.out;
   EXPECT_EQ(run.out.find("attribute \"XMLTAG\""), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("attribute \"INDEX\""), std::string::npos) << run.out;
@@ -160,8 +177,7 @@ TEST_P(LoadOutcomeTest, IsReported) {
   if (c.err.empty()) {
     EXPECT_EQ(run.err, "");
   } else {
-    EXPECT_EQ(run.err.rfind((dir.path() / "style.xml").string() + ": " + c.err, 0), 0u)
-        << run.err;
+    EXPECT_EQ(run.err.rfind((dir.path() / "style.xml").string() + ": " + c.err, 0), 0u) << run.err;
   }
 }
 
@@ -196,8 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid",
                   "result: loaded (status 0)"},
                  ""},
-        LoadCase{"empty_file", true, "", 0, {"result: style.xml is empty: documents are converted without rules"}, ""},
-        LoadCase{"no_file", false, "", 0, {"ignore (0)", "result: no style.xml in the directory: documents are converted without rules"}, ""}),
+        LoadCase{"empty_file",
+                 true,
+                 "",
+                 0,
+                 {"result: style.xml is empty: documents are converted without rules"},
+                 ""},
+        LoadCase{"no_file",
+                 false,
+                 "",
+                 0,
+                 {"ignore (0)",
+                  "result: no style.xml in the directory: documents are converted without rules"},
+                 ""}),
     convtest::CaseName());
 
 TEST(RuleViewTest, WithTheDebugLogTheLoaderWritesItsMessage) {

@@ -276,15 +276,14 @@ TEST_F(ContextTest, CopiedTextsLiveInTheTokensOwnBlock) {
     const std::string first = c.first != nullptr ? c.first : "";
     const std::string second = c.second != nullptr ? c.second : "";
     int16_t status = kStatusBadArg;
-    TstrToken* token = tokenMakeCopy(context.get(), c.kind,
-                                     {c.first, first.size()}, {c.second, second.size()},
-                                     second.size(), 0, &status);
+    TstrToken* token = tokenMakeCopy(context.get(), c.kind, {c.first, first.size()},
+                                     {c.second, second.size()}, second.size(), 0, &status);
     ASSERT_NE(token, nullptr);
     EXPECT_EQ(status, kStatusOk);
     EXPECT_EQ(context->allocCount, start + 1);
     const auto* dataA = reinterpret_cast<const char*>(token->dataA);
-    const char* secondText = c.kind == TOK_MARKUP ? token->text
-                                                  : reinterpret_cast<const char*>(token->dataD);
+    const char* secondText =
+        c.kind == TOK_MARKUP ? token->text : reinterpret_cast<const char*>(token->dataD);
     if (c.firstWord != nullptr) {
       EXPECT_STREQ(dataA, c.firstWord);
       EXPECT_NE(dataA, c.first) << "a copy";

@@ -93,8 +93,11 @@ TEST_F(LogMirror, WritesTagsIndentedByDepth) {
       {2, "title", {nullptr}, "\n  <title>", "\n  </title>"},
       {3, "item", {nullptr}, "\n    <item>", "\n    </item>"},
       {1, "a", {"href", "x&y<z>", nullptr}, "\n<a href=\"x&y<z>\">", "\n</a>"},
-      {3, "p", {"id", "1", "class", "it's \"q\"\t", nullptr},
-       "\n    <p id=\"1\" class=\"it's \"q\"\t\">", "\n    </p>"},
+      {3,
+       "p",
+       {"id", "1", "class", "it's \"q\"\t", nullptr},
+       "\n    <p id=\"1\" class=\"it's \"q\"\t\">",
+       "\n    </p>"},
       {2, "e", {"empty", "", nullptr}, "\n  <e empty=\"\">", "\n  </e>"},
   };
   for (const TagCase& c : cases) {

@@ -25,9 +25,9 @@ const std::vector<Entry> kEntries = {
     {&StyleRules::sentenceRules, "/Title"}, {&StyleRules::noindexRules, "note"},
     {&StyleRules::preserveRules, "keep"},   {&StyleRules::suppressRules, "script"},
 };
-const char* const kQueries[] = {"title", "Title", "TITLE", "/title", "/p", "/P", "p", "/", "/x",
-                                "skip",  "note",  "keep",  "script", "none", "",
-                                "titl",  "titles"};
+const char* const kQueries[] = {"title",  "Title", "TITLE", "/title", "/p",    "/P",
+                                "p",      "/",     "/x",    "skip",   "note",  "keep",
+                                "script", "none",  "",      "titl",   "titles"};
 
 class RuleTableTest : public ::testing::Test {
  protected:

@@ -38,8 +38,7 @@ class StyleInitEntry : public ::testing::Test {
   std::string styleDir(const std::string& name, const std::string& zone) {
     const fs::path path = dir_ / name;
     fs::create_directories(path);
-    std::ofstream(path / "style.xml")
-        << R"(<s><zone xmltag="t" zonename=")" << zone << "\"/></s>";
+    std::ofstream(path / "style.xml") << R"(<s><zone xmltag="t" zonename=")" << zone << "\"/></s>";
     return path.string();
   }
   int16_t init(const std::string& path) {

@@ -126,7 +126,7 @@ struct LoadCase {
   const char* rules;  // describe() afterwards
   bool pathKept;
   const char* errors;
-  const char* log;    // after the log's first line
+  const char* log;  // after the log's first line
 };
 
 const LoadCase kLoadCases[] = {
@@ -151,16 +151,15 @@ const LoadCase kLoadCases[] = {
     // A rule element without any attribute is invalid: it is passed over wherever
     // it stands, popped at its end tag, and the rules around it load.
     {"InvalidLastRuleIsPassedOver",
-     R"(<style.xml><zone xmltag="t" zonename="T"/><ignore/></style.xml>)", 0, "zone: t=T",
-     true, "", ""},
+     R"(<style.xml><zone xmltag="t" zonename="T"/><ignore/></style.xml>)", 0, "zone: t=T", true, "",
+     ""},
     {"InvalidRuleEnclosingARule",
-     R"(<style.xml><ignore><zone xmltag="t" zonename="T"/></ignore></style.xml>)", 0,
-     "zone: t=T", true, "", ""},
-    {"InvalidRuleBeforeARule",
-     R"(<style.xml><ignore/><zone xmltag="t" zonename="T"/></style.xml>)", 0, "zone: t=T",
+     R"(<style.xml><ignore><zone xmltag="t" zonename="T"/></ignore></style.xml>)", 0, "zone: t=T",
      true, "", ""},
-    {"InvalidRuleAtRootBeforeItsChildren",
-     R"(<ignore><zone xmltag="t"/></ignore>)", 0, "zone: t", true, "", ""},
+    {"InvalidRuleBeforeARule", R"(<style.xml><ignore/><zone xmltag="t" zonename="T"/></style.xml>)",
+     0, "zone: t=T", true, "", ""},
+    {"InvalidRuleAtRootBeforeItsChildren", R"(<ignore><zone xmltag="t"/></ignore>)", 0, "zone: t",
+     true, "", ""},
     {"InvalidRulesBetweenRules",
      R"(<s><ignore/><ignore xmltag="a"/><sentence></sentence><paragraph xmltag="p"/>)"
      "<suppress/></s>",
@@ -175,12 +174,12 @@ const LoadCase kLoadCases[] = {
      R"(<sentence xmltag="/p"/></a>)",
      0, "suppress: s; noindex: n; sentence: /p", true, "", ""},
     {"DeclaredEncoding",
-     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><zone xmltag=\"caf\xe9\" zonename=\"Z\"/></r>",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><zone xmltag=\"caf\xe9\" "
+     "zonename=\"Z\"/></r>",
      0, "zone: caf\xc3\xa9=Z", true, "", ""},
 };
 
-class StyleLoadCaseTest : public StyleLoaderTest,
-                          public ::testing::WithParamInterface<LoadCase> {};
+class StyleLoadCaseTest : public StyleLoaderTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(StyleLoadCaseTest, Outcome) {
   const LoadCase& c = GetParam();
@@ -433,10 +432,10 @@ struct Observed {
   std::string lines;
 };
 
-void observeElement(void* arg, const char* element, const char** /*attributes*/,
-                    unsigned long line, RuleSkip skip, int16_t result) {
-  static constexpr const char* kSkipNames[] = {"none", "unknown", "first-not-xmltag", "empty",
-                                               "after-ignore-all", "no-attribute"};
+void observeElement(void* arg, const char* element, const char** /*attributes*/, unsigned long line,
+                    RuleSkip skip, int16_t result) {
+  static constexpr const char* kSkipNames[] = {"none",  "unknown",          "first-not-xmltag",
+                                               "empty", "after-ignore-all", "no-attribute"};
   static_cast<Observed*>(arg)->lines += std::to_string(line) + " " + element + " " +
                                         kSkipNames[static_cast<int>(skip)] + " " +
                                         std::to_string(result) + "\n";

@@ -27,10 +27,10 @@ struct OpenCase {
   const char* label;
   const char* initial;  // null: the file does not exist
   uint32_t flags;
-  int openErrno;        // 0: the open succeeds
-  bool readable;        // the read succeeds (it may find no byte)
-  bool writable;        // the write succeeds
-  const char* after;    // contents after the close; null: no file
+  int openErrno;      // 0: the open succeeds
+  bool readable;      // the read succeeds (it may find no byte)
+  bool writable;      // the write succeeds
+  const char* after;  // contents after the close; null: no file
 };
 
 constexpr OpenCase kOpenCases[] = {
@@ -134,10 +134,18 @@ TEST_F(SysenvFiles, OnlyRegularFilesOpenWhenAskedAndNothingWaits) {
     std::optional<testsupport::FifoWatch> pipe;
     std::string file = path("target");
     switch (c.kind) {
-      case Kind::kDirectory: ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); break;
-      case Kind::kPipe: pipe.emplace(file); break;
-      case Kind::kDevice: file = "/dev/null"; break;
-      case Kind::kRegular: makeFile("target", "abc"); break;
+      case Kind::kDirectory:
+        ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+        break;
+      case Kind::kPipe:
+        pipe.emplace(file);
+        break;
+      case Kind::kDevice:
+        file = "/dev/null";
+        break;
+      case Kind::kRegular:
+        makeFile("target", "abc");
+        break;
     }
     errno = 0;
     const OsFile handle = osOpen(file.c_str(), c.flags, 0);
@@ -216,10 +224,9 @@ struct SeekCase {
 constexpr SeekCase kSeekCases[] = {
     {0, kOsSeekEnd, 6, '\0'},  // the file's size
     {2, kOsSeekSet, 2, 'c'},   // reading 'c' moves to 3
-    {1, kOsSeekCur, 4, 'e'},
-    {-2, kOsSeekEnd, 4, 'e'},
-    {-1, kOsSeekSet, -1, 'f'}, // before the start
-    {0, 3, -1, '\0'},          // no such origin
+    {1, kOsSeekCur, 4, 'e'},    {-2, kOsSeekEnd, 4, 'e'},
+    {-1, kOsSeekSet, -1, 'f'},   // before the start
+    {0, 3, -1, '\0'},            // no such origin
     {10, kOsSeekSet, 10, '\0'},  // beyond the end is a valid position
 };
 
@@ -364,9 +371,12 @@ TEST_F(SysenvFiles, BadHandleFails) {
 #endif
   char byte = 0;
   const std::function<int32_t()> ops[] = {
-      [&] { return osRead(closed, &byte, 1); },    [&] { return osWrite(closed, &byte, 1); },
-      [&] { return osSeek(closed, 0, kOsSeekSet); }, [&] { return osFileSize(closed); },
-      [&] { return osFlush(closed); },              [&] { return osClose(closed); },
+      [&] { return osRead(closed, &byte, 1); },
+      [&] { return osWrite(closed, &byte, 1); },
+      [&] { return osSeek(closed, 0, kOsSeekSet); },
+      [&] { return osFileSize(closed); },
+      [&] { return osFlush(closed); },
+      [&] { return osClose(closed); },
       [&] { return osRead(kOsNoFile, &byte, 1); },
   };
   for (size_t i = 0; i < std::size(ops); ++i) {
@@ -528,11 +538,21 @@ bool runFileOp(OsFileOp op, const std::string& file) {
   char byte = 0;
   bool ok = false;
   switch (op) {
-    case OsFileOp::kRead: ok = osRead(handle, &byte, 1) == 1; break;
-    case OsFileOp::kWrite: ok = osWrite(handle, "w", 1) == 1; break;
-    case OsFileOp::kSeek: ok = osSeek(handle, 1, kOsSeekSet) == 1; break;
-    case OsFileOp::kSize: ok = osFileSize(handle) >= 1; break;
-    case OsFileOp::kFlush: ok = osFlush(handle) == 0; break;
+    case OsFileOp::kRead:
+      ok = osRead(handle, &byte, 1) == 1;
+      break;
+    case OsFileOp::kWrite:
+      ok = osWrite(handle, "w", 1) == 1;
+      break;
+    case OsFileOp::kSeek:
+      ok = osSeek(handle, 1, kOsSeekSet) == 1;
+      break;
+    case OsFileOp::kSize:
+      ok = osFileSize(handle) >= 1;
+      break;
+    case OsFileOp::kFlush:
+      ok = osFlush(handle) == 0;
+      break;
     case OsFileOp::kClose: {
       ok = osClose(handle) == 0;
       const int reason = errno;
@@ -540,7 +560,8 @@ bool runFileOp(OsFileOp op, const std::string& file) {
       errno = reason;
       return ok;
     }
-    default: break;
+    default:
+      break;
   }
   const int reason = errno;
   osClose(handle);

@@ -62,8 +62,7 @@ TEST_F(SysenvServices, FailuresReportTheirReason) {
       {"mkdir existing", [&] { return osMkdir(dir.c_str()); }, EEXIST},
       {"rmdir not empty", [&] { return osRmdir(dir.c_str()); }, ENOTEMPTY},
       {"rmdir missing", [&] { return osRmdir(missing.c_str()); }, ENOENT},
-      {"rename missing",
-       [&] { return osRename(missing.c_str(), path("to").c_str()); }, ENOENT},
+      {"rename missing", [&] { return osRename(missing.c_str(), path("to").c_str()); }, ENOENT},
       {"rename null", [&] { return osRename(nullptr, file.c_str()); }, EINVAL},
       {"disk space missing",
        [&] {
@@ -71,11 +70,9 @@ TEST_F(SysenvServices, FailuresReportTheirReason) {
          return osDiskSpace(missing.c_str(), &info);
        },
        ENOENT},
-      {"disk space null record", [&] { return osDiskSpace(file.c_str(), nullptr); },
-       EINVAL},
+      {"disk space null record", [&] { return osDiskSpace(file.c_str(), nullptr); }, EINVAL},
       {"memory figures null record", [] { return osMemInfo(nullptr); }, EINVAL},
-      {"process times null record", [] { return osProcessTimes(nullptr, nullptr); },
-       EINVAL},
+      {"process times null record", [] { return osProcessTimes(nullptr, nullptr); }, EINVAL},
       {"lock open missing",
        [&] {
          OsFileLock lock;
@@ -117,8 +114,8 @@ TEST_F(SysenvServices, TruncateSetsEndAndPosition) {
     const char* after;
     size_t afterSize;
   };
-  for (const Case& c : {Case{3, "abc", 3}, Case{0, "", 0}, Case{8, "abcdef\0\0", 8},
-                        Case{6, "abcdef", 6}}) {
+  for (const Case& c :
+       {Case{3, "abc", 3}, Case{0, "", 0}, Case{8, "abcdef\0\0", 8}, Case{6, "abcdef", 6}}) {
     SCOPED_TRACE(c.length);
     const std::string file = makeFile("f", "abcdef");
     const OsFile handle = osOpen(file.c_str(), kOsOpenReadWrite, 0);
@@ -181,8 +178,8 @@ TEST_F(SysenvServices, ChmodKeepsOwnerReadAndWriteOnly) {
     mode_t expected;
   };
   const std::string file = makeFile("f", "abc");
-  for (const Case& c : {Case{0x1FF, 0600}, Case{0x100, 0400}, Case{0x080, 0200},
-                        Case{0x07F, 0000}, Case{0xFFFF, 0600}}) {
+  for (const Case& c : {Case{0x1FF, 0600}, Case{0x100, 0400}, Case{0x080, 0200}, Case{0x07F, 0000},
+                        Case{0xFFFF, 0600}}) {
     SCOPED_TRACE(c.mode);
     EXPECT_EQ(osChmod(file.c_str(), c.mode), 0);
     EXPECT_EQ(permissions(file), c.expected);
@@ -305,8 +302,9 @@ TEST(SysenvProcess, SystemReturnsTheExitStatus) {
     const char* command;
     int32_t status;
   };
-  for (const Case& c : {Case{"exit 0", 0}, Case{"exit 3", 3}, Case{"exit 255", 255},
-                        Case{"kill -9 $$", 128 + 9}, Case{"no-such-command-here 2>/dev/null", 127}}) {
+  for (const Case& c :
+       {Case{"exit 0", 0}, Case{"exit 3", 3}, Case{"exit 255", 255}, Case{"kill -9 $$", 128 + 9},
+        Case{"no-such-command-here 2>/dev/null", 127}}) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(osSystem(c.command), c.status);
   }
@@ -345,7 +343,8 @@ std::map<std::string, uint32_t> listAll(OsDir* dir) {
   std::map<std::string, uint32_t> names;
   const OsDirEntry* first = nullptr;
   uint32_t expected = 1;
-  while (const OsDirEntry* entry = expected % 2 ? osReadDir(dir) : osReadDirEntry(dir, nullptr, nullptr)) {
+  while (const OsDirEntry* entry =
+             expected % 2 ? osReadDir(dir) : osReadDirEntry(dir, nullptr, nullptr)) {
     if (first == nullptr) first = entry;
     EXPECT_EQ(entry, first) << "one entry record, reused";
     EXPECT_EQ(entry->number, 1u);

@@ -18,7 +18,8 @@ namespace {
 constexpr uint64_t kKiB = 1024;
 // The user address space of the build: all of 4 GiB for a 32-bit process (on a
 // 64-bit kernel), 128 TiB (47 bits) for a 64-bit one.
-constexpr uint64_t kAddressSpaceBytes = sizeof(void*) == 4 ? (uint64_t{1} << 32) : (uint64_t{1} << 47);
+constexpr uint64_t kAddressSpaceBytes =
+    sizeof(void*) == 4 ? (uint64_t{1} << 32) : (uint64_t{1} << 47);
 
 int32_t saturate(uint64_t value) {
   return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);

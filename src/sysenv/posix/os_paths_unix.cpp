@@ -36,7 +36,8 @@ uint64_t nameSeed() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   uint64_t x = counter.fetch_add(1, std::memory_order_relaxed);
   x ^= static_cast<uint64_t>(::getpid()) << 32;
-  x ^= static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(now.tv_sec);
+  x ^= static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+       static_cast<uint64_t>(now.tv_sec);
   x ^= x >> 30;
   x *= 0xBF58476D1CE4E5B9ull;
   x ^= x >> 27;

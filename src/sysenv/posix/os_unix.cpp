@@ -151,7 +151,8 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
   bool ready = passesChecks(fd, flags, &opened);
   if (ready && regularOnly) ready = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
   if (ready && truncate) ready = truncateOpened(fd);
-  if (ready && fd > INT32_MAX) {  // cannot happen with POSIX descriptors; kept for the 32-bit contract
+  if (ready &&
+      fd > INT32_MAX) {  // cannot happen with POSIX descriptors; kept for the 32-bit contract
     errno = EMFILE;
     ready = false;
   }
@@ -199,7 +200,8 @@ int32_t osSeek(OsFile file, int32_t offset, int32_t origin) {
   // outside them fails without moving the position.
   int64_t base = 0;
   switch (origin) {
-    case kOsSeekSet: break;
+    case kOsSeekSet:
+      break;
     case kOsSeekCur: {
       const off64_t at = ::lseek64(file, 0, SEEK_CUR);
       if (at < 0) return -1;
@@ -212,7 +214,9 @@ int32_t osSeek(OsFile file, int32_t offset, int32_t origin) {
       base = info.st_size;
       break;
     }
-    default: errno = EINVAL; return -1;
+    default:
+      errno = EINVAL;
+      return -1;
   }
   const int64_t target = base + offset;
   if (target < 0) {

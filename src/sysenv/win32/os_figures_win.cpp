@@ -64,8 +64,14 @@ int32_t osDiskSpace(const char* path, OsDiskInfo* info) {
     ULARGE_INTEGER available, total, free;
     if (!query(path, &available, &total, &free)) return failWithLastError();
     const int32_t availableKiB = saturate(available.QuadPart / kKiB);
-    *info = OsDiskInfo{0,           static_cast<int32_t>(kKiB), kOsUnknown, availableKiB,
-                       availableKiB, kOsUnknown,                kOsUnknown, kOsUnknown,
+    *info = OsDiskInfo{0,
+                       static_cast<int32_t>(kKiB),
+                       kOsUnknown,
+                       availableKiB,
+                       availableKiB,
+                       kOsUnknown,
+                       kOsUnknown,
+                       kOsUnknown,
                        kOsUnknown};
     return 0;
   }

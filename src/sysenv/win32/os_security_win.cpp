@@ -14,16 +14,16 @@ namespace oswin {
 namespace {
 
 using OpenProcessTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
-using GetTokenInformationFn = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD,
-                                            PDWORD);
+using GetTokenInformationFn = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
 using InitializeAclFn = BOOL(WINAPI*)(PACL, DWORD, DWORD);
 using AddAccessAllowedAceFn = BOOL(WINAPI*)(PACL, DWORD, DWORD, PSID);
 using InitializeSecurityDescriptorFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, DWORD);
 using SetSecurityDescriptorDaclFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, BOOL, PACL, BOOL);
-using SetSecurityDescriptorControlFn =
-    BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTROL, SECURITY_DESCRIPTOR_CONTROL);
-using GetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION,
-                                                PSECURITY_DESCRIPTOR, DWORD, LPDWORD);
+using SetSecurityDescriptorControlFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR,
+                                                     SECURITY_DESCRIPTOR_CONTROL,
+                                                     SECURITY_DESCRIPTOR_CONTROL);
+using GetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR,
+                                                DWORD, LPDWORD);
 using GetSecurityDescriptorOwnerFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, PSID*, LPBOOL);
 using EqualSidFn = BOOL(WINAPI*)(PSID, PSID);
 
@@ -54,19 +54,17 @@ const SecurityCalls& securityCalls() {
     // Kept loaded for the life of the process, as every Windows process has it.
     const HMODULE library = ::LoadLibraryA("advapi32.dll");
     if (library == nullptr) return found;
-    found.found = lookUp(library, "OpenProcessToken", found.openProcessToken) &&
-                  lookUp(library, "GetTokenInformation", found.getTokenInformation) &&
-                  lookUp(library, "InitializeAcl", found.initializeAcl) &&
-                  lookUp(library, "AddAccessAllowedAce", found.addAccessAllowedAce) &&
-                  lookUp(library, "InitializeSecurityDescriptor",
-                         found.initializeSecurityDescriptor) &&
-                  lookUp(library, "SetSecurityDescriptorDacl", found.setSecurityDescriptorDacl) &&
-                  lookUp(library, "SetSecurityDescriptorControl",
-                         found.setSecurityDescriptorControl) &&
-                  lookUp(library, "GetKernelObjectSecurity", found.getKernelObjectSecurity) &&
-                  lookUp(library, "GetSecurityDescriptorOwner",
-                         found.getSecurityDescriptorOwner) &&
-                  lookUp(library, "EqualSid", found.equalSid);
+    found.found =
+        lookUp(library, "OpenProcessToken", found.openProcessToken) &&
+        lookUp(library, "GetTokenInformation", found.getTokenInformation) &&
+        lookUp(library, "InitializeAcl", found.initializeAcl) &&
+        lookUp(library, "AddAccessAllowedAce", found.addAccessAllowedAce) &&
+        lookUp(library, "InitializeSecurityDescriptor", found.initializeSecurityDescriptor) &&
+        lookUp(library, "SetSecurityDescriptorDacl", found.setSecurityDescriptorDacl) &&
+        lookUp(library, "SetSecurityDescriptorControl", found.setSecurityDescriptorControl) &&
+        lookUp(library, "GetKernelObjectSecurity", found.getKernelObjectSecurity) &&
+        lookUp(library, "GetSecurityDescriptorOwner", found.getSecurityDescriptorOwner) &&
+        lookUp(library, "EqualSid", found.equalSid);
     return found;
   }();
   return calls;
@@ -91,10 +89,9 @@ bool readIdentity(const SecurityCalls& calls, ProcessIdentity& identity) {
     return false;
   }
   DWORD size = 0;
-  const bool read = calls.getTokenInformation(token, TokenUser, identity.user,
-                                              sizeof identity.user, &size) &&
-                    calls.getTokenInformation(token, TokenOwner, identity.owner,
-                                              sizeof identity.owner, &size);
+  const bool read =
+      calls.getTokenInformation(token, TokenUser, identity.user, sizeof identity.user, &size) &&
+      calls.getTokenInformation(token, TokenOwner, identity.owner, sizeof identity.owner, &size);
   const DWORD why = ::GetLastError();
   ::CloseHandle(token);
   if (!read) {

@@ -4,9 +4,9 @@
 // Only regular disk files are handed out: a pipe, a device (CON, NUL, COM1)
 // or a directory is closed again at once and refused, whatever the flags ask,
 // so no read of the filter ever waits on one. Truncation happens after the
-// checks, so nothing but a regular file that passed them is ever emptied. Delete-on-close is the system's own
-// (FILE_FLAG_DELETE_ON_CLOSE): it removes the file that was opened, whatever
-// the current directory is by the time the handle closes.
+// checks, so nothing but a regular file that passed them is ever emptied. Delete-on-close is the
+// system's own (FILE_FLAG_DELETE_ON_CLOSE): it removes the file that was opened, whatever the
+// current directory is by the time the handle closes.
 #include <io.h>
 #include <malloc.h>
 
@@ -142,7 +142,7 @@ bool passesChecks(HANDLE handle, const char* path, uint32_t flags) {
     return false;
   }
   if ((flags & kOsOpenNoLink) && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-                                   reachedThroughLink(handle, path))) {
+                                  reachedThroughLink(handle, path))) {
     errno = ELOOP;
     return false;
   }
@@ -178,9 +178,9 @@ bool sameFile(HANDLE a, HANDLE b) {
 // write access. That handle opens no link, and it empties only the file
 // already open, not what the path names by now. 0 or -1 with errno.
 int32_t emptyThroughWriter(HANDLE handle, const char* path) {
-  const HANDLE writer = ::CreateFileA(path, GENERIC_WRITE, shareModeOf(), nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                      nullptr);
+  const HANDLE writer =
+      ::CreateFileA(path, GENERIC_WRITE, shareModeOf(), nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (writer == INVALID_HANDLE_VALUE) return failWithLastError();
   int32_t done = -1;
   if (sameFile(handle, writer)) {
@@ -385,14 +385,16 @@ int32_t osSeek(OsFile file, int32_t offset, int32_t origin) {
   // fails without the position having moved.
   uint64_t base = 0;
   switch (origin) {
-    case kOsSeekSet: break;
+    case kOsSeekSet:
+      break;
     case kOsSeekCur:
       if (!positionOf(handle, base)) return -1;
       break;
     case kOsSeekEnd:
       if (!sizeOf(handle, base)) return -1;
       break;
-    default: return failWith(EINVAL);
+    default:
+      return failWith(EINVAL);
   }
   const int64_t target = static_cast<int64_t>(base) + offset;
   if (target < 0) return failWith(EINVAL);

@@ -93,7 +93,8 @@ inline std::string processUser() {
   DWORD size = 0;
   ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::vector<unsigned char> buffer(size);
-  const bool read = size != 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+  const bool read =
+      size != 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
   ::CloseHandle(token);
   return read ? textOf(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid) : std::string();
 }

@@ -115,13 +115,11 @@ TstrWord word(T value) {
 }
 
 const TstrWord kTable[TSTR_TABLE_WORDS] = {
-    word("TstrIOFilter"),     word("Multithreading"),   TSTR_TABLE_VERSION_VALUE,
-    word("DriverNew"),        word(&driverNew),         word("DriverFree"),
-    word(&driverFree),        word("TstrNew"),          word(&tstrNew),
-    word("TstrInit"),         word(&tstrInit),          word("TstrService"),
-    word(&tstrService),       word("TstrTokenFree"),    word(&tstrTokenFree),
-    word("TstrFree"),         word(&tstrFree),          word("TstrCapabilities"),
-    word(&tstrCapabilities),  0,
+    word("TstrIOFilter"), word("Multithreading"),   TSTR_TABLE_VERSION_VALUE, word("DriverNew"),
+    word(&driverNew),     word("DriverFree"),       word(&driverFree),        word("TstrNew"),
+    word(&tstrNew),       word("TstrInit"),         word(&tstrInit),          word("TstrService"),
+    word(&tstrService),   word("TstrTokenFree"),    word(&tstrTokenFree),     word("TstrFree"),
+    word(&tstrFree),      word("TstrCapabilities"), word(&tstrCapabilities),  0,
 };
 
 }  // namespace

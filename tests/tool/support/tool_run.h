@@ -28,8 +28,7 @@ std::string example(std::string_view name);
 std::vector<std::string> linesOf(std::string_view text);
 
 /// Whether `lines` holds every one of `wanted` in that order (others between).
-bool containsInOrder(const std::vector<std::string>& lines,
-                     const std::vector<std::string>& wanted);
+bool containsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted);
 
 /// A listing with each run of markup lines that hold only white space joined
 /// into one line: expat cuts such markup where its input pieces end.

@@ -68,8 +68,8 @@ TEST_F(SysenvWin, OnlyRegularFilesAreOpened) {
       // As style.xml in the style directory \\.\pipe: the "/" is taken too.
       {"named pipe after a slash", "\\\\.\\pipe/" + pipe.name().substr(9), kOsOpenReadRegular,
        ENXIO},
-      {"named pipe, truncated", pipe.name(), kOsOpenRegularOnly | kOsOpenWriteOnly | kOsOpenTruncate,
-       ENXIO},
+      {"named pipe, truncated", pipe.name(),
+       kOsOpenRegularOnly | kOsOpenWriteOnly | kOsOpenTruncate, ENXIO},
       {"null device", "NUL", kOsOpenReadExisting, ENXIO},
       {"null device, regular only", "NUL", kOsOpenReadRegular, ENXIO},
       {"null device, truncated", "NUL", kOsOpenWriteOnly | kOsOpenTruncate, ENXIO},
@@ -115,7 +115,8 @@ TEST_F(SysenvWin, NoLinkAndPrivateOpens) {
     EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(readFile(target), "abcdef");
   } else {
-    std::printf("[ NOTE     ] no symbolic link can be made and seen here (wine): link part skipped\n");
+    std::printf(
+        "[ NOTE     ] no symbolic link can be made and seen here (wine): link part skipped\n");
   }
   const OsFile plain = osOpen(target.c_str(), kOsOpenReadRegular | kOsOpenNoLink, 0);
   EXPECT_NE(plain, kOsNoFile) << "a file that is no link opens";
@@ -170,8 +171,8 @@ TEST_F(SysenvWin, ExclusiveCreateNeverFollowsALink) {
 TEST_F(SysenvWin, SystemErrorsAreTranslated) {
   const std::string file = makeFile("f", "abc");
   // A handle that shares nothing: every other open is a sharing violation.
-  const HANDLE exclusive =
-      ::CreateFileA(makeFile("locked", "x").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE exclusive = ::CreateFileA(makeFile("locked", "x").c_str(), GENERIC_READ, 0, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
   struct Case {
     const char* label;
@@ -240,8 +241,8 @@ TEST_F(SysenvWin, DeleteOnCloseRemovesTheOpenedFileAfterAChdir) {
   EXPECT_EQ(readFile(path("elsewhere/f")), std::string("keep"));
   // Renamed while open, with a newcomer under its old name: the file that was
   // opened goes, the newcomer stays.
-  const OsFile renamed = osOpen(makeFile("g", "opened").c_str(),
-                                kOsOpenReadWrite | kOsOpenDeleteOnClose, 0);
+  const OsFile renamed =
+      osOpen(makeFile("g", "opened").c_str(), kOsOpenReadWrite | kOsOpenDeleteOnClose, 0);
   ASSERT_NE(renamed, kOsNoFile);
   ASSERT_TRUE(::MoveFileA(path("g").c_str(), path("h").c_str()));
   makeFile("g", "newcomer");
