@@ -50,9 +50,9 @@ class OwnerOnly {
   SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
 
  private:
-  alignas(8) unsigned char identity_[256];
-  alignas(8) unsigned char acl_[128];
-  alignas(8) unsigned char descriptor_[64];
+  alignas(8) unsigned char identity_[256]{};
+  alignas(8) unsigned char acl_[128]{};
+  alignas(8) unsigned char descriptor_[64]{};
   SECURITY_ATTRIBUTES attributes_{};
 };
 
