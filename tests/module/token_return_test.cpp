@@ -159,7 +159,7 @@ TEST(TokenReturn, StreamMadeAgainOnTheSameObjectKeepsItsOwnCount) {
 
   // Made again on the same object; the old tokens come back afterwards.
   ASSERT_EQ(entries().tstrNew(stream.object()), 1);
-  ASSERT_EQ(stream.init(converter.styleDir().path().c_str()), 0);
+  ASSERT_EQ(stream.init(converter.styleDir().path().string().c_str()), 0);
   EXPECT_GT(stream.releaseHeld(), 0u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(converter.convert(kDoc), first) << "document " << i << " of the new stream";
