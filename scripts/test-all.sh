@@ -44,6 +44,8 @@ for build in win32 win64; do
   prefix="$top/build/$build/wine-prefix"
   trap 'wine_stop "$prefix"; rm -rf "$logs"' EXIT
   "$top/build/$build/wine-run" cmd /c exit 0  # makes the prefix before tests list themselves
+  # The server that run started lingers a moment; a persistent one starts only after it.
+  WINEPREFIX="$prefix" wineserver -w
   WINEPREFIX="$prefix" wineserver -p
   echo "== test $build (under wine)"
   skip=()
