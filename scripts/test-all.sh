@@ -35,8 +35,7 @@ echo "== build tsan"
 echo "== test tsan (concurrency only)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$top/build/tsan" --output-on-failure -R '^concurrency\.'
 # Each Windows build has its own wine prefix (build/<name>/wine-prefix, made by
-# the build's wine-run on first use). Its wine server is kept up for the run,
-# so that the tests do not each start one, and stopped at the end.
+# the build's wine-run on first use); its wine server is stopped at the end.
 wine_stop() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
 for build in win32 win64; do
   echo "== build $build"
@@ -44,9 +43,8 @@ for build in win32 win64; do
   prefix="$top/build/$build/wine-prefix"
   trap 'wine_stop "$prefix"; rm -rf "$logs"' EXIT
   "$top/build/$build/wine-run" cmd /c exit 0  # makes the prefix before tests list themselves
-  # The server that run started lingers a moment; a persistent one starts only after it.
-  WINEPREFIX="$prefix" wineserver -w
-  WINEPREFIX="$prefix" wineserver -p
+  # No persistent server: the services a program starts under one keep its
+  # standard output open, and ctest would wait for its end until the timeout.
   echo "== test $build (under wine)"
   skip=()
   [ "$build" = win64 ] && skip=(-E 'FileFaults\.|MemorySweep\.')
