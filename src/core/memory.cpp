@@ -71,7 +71,8 @@ size_t classOf(size_t usable) {
 }
 
 // A cached block of class `c`, or null. Under AddressSanitizer cached blocks
-// are poisoned, so that a token read after it was handed back is still caught.
+// are poisoned (all but their link), so that a token read after it was handed
+// back is still caught.
 void* cacheTake(BlockCache& cache, size_t c) {
   void* block = cache.free[c];
   if (block == nullptr) return nullptr;
@@ -87,7 +88,10 @@ bool cachePut(BlockCache& cache, void* block, size_t c) {
   std::memcpy(block, &cache.free[c], sizeof(void*));
   cache.free[c] = block;
   ++cache.count[c];
-  ASAN_POISON_MEMORY_REGION(block, kClassSizes[c]);
+  // The link stays readable: the leak checker follows no pointer in poisoned
+  // memory, and would take the blocks behind it for leaks.
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(void*),
+                            kClassSizes[c] - sizeof(void*));
   return true;
 }
 
