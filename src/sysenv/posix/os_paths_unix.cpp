@@ -12,6 +12,7 @@
 
 #include "os_stat.h"
 #include "sysenv/os_services.h"
+#include "sysenv/os_temp_name.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ int32_t result(int systemResult) { return systemResult == 0 ? 0 : -1; }
 
 // The directory osTempName uses when it is given none.
 constexpr std::string_view kTempDirectory = P_tmpdir;
-// Attempts at a free name before osTempName gives up.
-constexpr int kTempNameAttempts = 64;
 
 // A value that differs on every call and between processes: a counter of this
 // process mixed with its id and the clock (splitmix64's finaliser).
@@ -128,26 +127,13 @@ char* osTempName(const char* directory, const char* prefix) {
   }
   while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
   const bool needsSeparator = dir.back() != '/';
-  constexpr size_t kSuffixDigits = 12;
-  const size_t size = dir.size() + (needsSeparator ? 1 : 0) + start.size() + kSuffixDigits + 1;
-  char* name = static_cast<char*>(osMalloc(size));
+  char* suffix = nullptr;
+  char* name = tempNameStart(dir, needsSeparator, '/', start, &suffix);
   if (name == nullptr) return nullptr;
-  char* suffix = name;
-  std::memcpy(suffix, dir.data(), dir.size());
-  suffix += dir.size();
-  if (needsSeparator) *suffix++ = '/';
-  std::memcpy(suffix, start.data(), start.size());
-  suffix += start.size();
   const int reason = errno;
   errno = EEXIST;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    uint64_t seed = nameSeed();
-    constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (size_t i = 0; i < kSuffixDigits; ++i) {
-      suffix[i] = kDigits[static_cast<size_t>(seed % kDigits.size())];
-      seed /= kDigits.size();
-    }
-    suffix[kSuffixDigits] = '\0';
+    tempNameSuffix(suffix, nameSeed());
     if (::lstat64(name, &status) == 0) continue;  // taken: try another
     if (errno == ENOENT) {
       errno = reason;  // a free name is success: leave errno as it was

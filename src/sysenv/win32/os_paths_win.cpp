@@ -13,6 +13,7 @@
 #include "os_stat.h"
 #include "os_win.h"
 #include "sysenv/os_services.h"
+#include "sysenv/os_temp_name.h"
 
 using namespace oswin;
 
@@ -31,10 +32,6 @@ FILETIME now() {
   ::SystemTimeToFileTime(&system, &stamp);
   return stamp;
 }
-
-// Attempts at a free name before osTempName gives up, and the digits of its suffix.
-constexpr int kTempNameAttempts = 64;
-constexpr size_t kSuffixDigits = 12;
 
 // A value that differs on every call and between processes: a counter of this
 // process mixed with its id and the performance counter.
@@ -183,24 +180,12 @@ char* osTempName(const char* directory, const char* prefix) {
   const std::string_view start = prefix != nullptr ? prefix : "";
   while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.remove_suffix(1);
   const bool needsSeparator = dir.back() != '/' && dir.back() != '\\' && dir.back() != ':';
-  const size_t size = dir.size() + (needsSeparator ? 1 : 0) + start.size() + kSuffixDigits + 1;
-  char* name = static_cast<char*>(osMalloc(size));
+  char* suffix = nullptr;
+  char* name = tempNameStart(dir, needsSeparator, '\\', start, &suffix);
   if (name == nullptr) return nullptr;
-  char* suffix = name;
-  std::memcpy(suffix, dir.data(), dir.size());
-  suffix += dir.size();
-  if (needsSeparator) *suffix++ = '\\';
-  std::memcpy(suffix, start.data(), start.size());
-  suffix += start.size();
   const int reason = errno;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    uint64_t seed = nameSeed();
-    constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (size_t i = 0; i < kSuffixDigits; ++i) {
-      suffix[i] = kDigits[static_cast<size_t>(seed % kDigits.size())];
-      seed /= kDigits.size();
-    }
-    suffix[kSuffixDigits] = '\0';
+    tempNameSuffix(suffix, nameSeed());
     if (::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) continue;
     const DWORD why = ::GetLastError();
     if (why == ERROR_FILE_NOT_FOUND) {
