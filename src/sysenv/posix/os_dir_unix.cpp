@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "sysenv/os_dir_entry.h"
 #include "sysenv/os_services.h"
 
 static_assert(kOsNameMax >= NAME_MAX + 1, "an entry name must fit the find data");
@@ -71,17 +72,7 @@ OsDirEntry* osReadDir(OsDir* dir) {
   const size_t length = ::strnlen(next->d_name, kOsNameMax - 1);
   std::memcpy(dir->findData.name, next->d_name, length);
   dir->findData.name[length] = '\0';
-  if (dir->count != UINT32_MAX) ++dir->count;
-  OsDirEntry& entry = dir->entry;
-  entry.number = 1;
-  entry.position = dir->count;
-  entry.nameLength = static_cast<uint16_t>(length);
-  std::memcpy(entry.name, dir->findData.name, length + 1);
-  return &entry;
-}
-
-OsDirEntry* osReadDirEntry(OsDir* dir, void* /*unused1*/, void* /*unused2*/) {
-  return osReadDir(dir);
+  return osDirEntryFromFind(dir);
 }
 
 int32_t osCloseDir(OsDir* dir) {

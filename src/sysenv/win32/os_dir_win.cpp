@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "os_win.h"
+#include "sysenv/os_dir_entry.h"
 #include "sysenv/os_services.h"
 
 namespace {
@@ -103,18 +104,7 @@ OsDirEntry* osReadDir(OsDir* dir) {
     errno = reason;
     keepName(dir, found);
   }
-  if (dir->count != UINT32_MAX) ++dir->count;
-  OsDirEntry& entry = dir->entry;
-  entry.number = 1;
-  entry.position = dir->count;
-  const size_t length = std::strlen(dir->findData.name);
-  entry.nameLength = static_cast<uint16_t>(length);
-  std::memcpy(entry.name, dir->findData.name, length + 1);
-  return &entry;
-}
-
-OsDirEntry* osReadDirEntry(OsDir* dir, void* /*unused1*/, void* /*unused2*/) {
-  return osReadDir(dir);
+  return osDirEntryFromFind(dir);
 }
 
 int32_t osCloseDir(OsDir* dir) {
