@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "os_stat.h"
+#include "sysenv/os_lock_open.h"
 #include "sysenv/os_services.h"
 
 namespace {
@@ -50,29 +51,7 @@ int32_t setRange(OsFileLock* lock, short type, uint32_t offset, uint32_t length)
 }  // namespace
 
 int32_t osFileLockOpen(OsFileLock* lock, uint32_t flags, const char* path, int32_t mode) {
-  if (lock == nullptr) {
-    errno = EINVAL;
-    return -1;
-  }
-  lock->version.platformId = kOsPlatformPosix;
-  lock->position = OsLockPosition{0, 0};
-  lock->pathCopy = nullptr;
-  lock->file = kOsNoFile;
-  if (path == nullptr) return 0;
-  const size_t length = std::strlen(path);
-  char* copy = static_cast<char*>(osMalloc(length + 1));
-  if (copy == nullptr) return -1;
-  std::memcpy(copy, path, length + 1);
-  const OsFile file = osOpen(path, flags, mode);
-  if (file == kOsNoFile) {
-    const int reason = errno;
-    osFree(copy);
-    errno = reason;
-    return -1;
-  }
-  lock->file = file;
-  lock->pathCopy = copy;
-  return 0;
+  return osLockRecordOpen(lock, kOsPlatformPosix, flags, path, mode);
 }
 
 int32_t osFileLock(OsFileLock* lock, int32_t /*unused*/, uint32_t offset, uint32_t length) {
