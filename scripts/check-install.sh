@@ -9,7 +9,8 @@
 #   - the example host builds with -std=c99 -Wall -Wextra -pedantic against the
 #     tree, through the CMake package (and pkg-config for the install), and
 #     converts the bundled article to the same tokens as fltxml;
-#   - the bash completion completes an option; the manual page renders.
+#   - the bash completion completes an option; the manual page renders;
+#   - lintian finds no error or warning in the package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build/native}
@@ -108,6 +109,10 @@ if [ "${1:-}" = "--deb" ]; then
   check_tree "$work/deb" /usr "lib/$multiarch" deb
   depends=$(dpkg-deb -f "$deb" Depends)
   grep -q "libexpat1 (>= " <<<"$depends" || fail "deb: Depends without versions: $depends"
+  # Debian's checker finds no error and no warning (its notes are shown).
+  lintian --pedantic --display-info "$deb" 2>&1 | grep -v "running with root privileges" >"$work/lintian" || true
+  cat "$work/lintian"
+  if grep -q "^[EW]:" "$work/lintian"; then fail "deb: lintian reports errors or warnings"; fi
 fi
 
 if [ "$failures" -gt 0 ]; then
