@@ -10,8 +10,8 @@
 /// nothing is failing or skipped); otherwise it is dropped.
 bool textRunWanted(const xmlCbs* context);
 
-/// Converts one run: `copy` is a counted block holding the run and a NUL,
-/// which the function takes over (it becomes the token's payload or is released).
-void convertTextRun(xmlCbs* context, char* copy, size_t length);
+/// Converts one run of `length` bytes at `text` (no NUL needed); the token
+/// copies them, so the caller keeps its buffer.
+void convertTextRun(xmlCbs* context, const char* text, size_t length);
 
 #endif  // CONVERT_TEXT_RUN_H
