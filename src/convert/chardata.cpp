@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "convert/names.h"
 #include "convert/text_run.h"
 #include "style/rule_table.h"
 #include "style/rules.h"
@@ -29,11 +30,8 @@ const char* fieldNameForText(xmlCbs* context) {
   if (context->metaName != nullptr) return context->metaName;
   ZoneEntry* element = context->zoneStack;
   if (context->styleRules == nullptr || element == nullptr) return nullptr;
-  if (!element->fieldRuleKnown) {
-    ruleLookup(context, &StyleRules::fieldRules, element->elementName, &element->fieldRule);
-    element->fieldRuleKnown = true;
-  }
-  return element->fieldRule != nullptr ? element->elementName : nullptr;
+  return elementRule<&StyleRules::fieldRules>(context, element) != nullptr ? element->elementName
+                                                                            : nullptr;
 }
 
 // Adds the trimmed `text` to the field of the innermost element; status on

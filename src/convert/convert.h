@@ -16,14 +16,15 @@ void startElementHandler(void* userData, const char* name, const char** attribut
 void endElementHandler(void* userData, const char* name);
 
 // Zones, fields and breaks.
-/// The zone name of element `name`: its zone rule's name, or its own.
-const char* zoneNameFor(xmlCbs* context, const char* name);
+/// The zone name of an open element: its zone rule's name, or its own.
+const char* zoneNameFor(xmlCbs* context, ZoneEntry* element);
 /// Passes on the begin of a zone named `name` and gives back its end token,
 /// made at the same time so that a zone that began is sure to end: 0, -2 or -22
 /// (nothing passed on). Each token holds its copy of the name in its own block.
 [[nodiscard]] int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end);
 [[nodiscard]] int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
-[[nodiscard]] int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
+/// The breaks (and at a start tag the NoIndex zone) of the top element's start or end tag.
+[[nodiscard]] int16_t emitBreaks(xmlCbs* context, bool endTag);
 /// Ends the NoIndex zone that the top element's start tag began (its end token
 /// was made with the begin, so this cannot fail); status is left as it was.
 void emitNoIndexEnd(xmlCbs* context);

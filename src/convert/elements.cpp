@@ -7,7 +7,8 @@ namespace {
 // The start tag's tokens after its breaks: zone begin, attributes, markup, meta.
 void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->lastEvent = kEventStartTag;
-  context->status = zoneBegin(context, zoneNameFor(context, name), &context->zoneStack->zoneEnd);
+  ZoneEntry* element = context->zoneStack;
+  context->status = zoneBegin(context, zoneNameFor(context, element), &element->zoneEnd);
   if (context->status != kStatusOk) return;
   logStartTag(context, name, attributes);
   for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
@@ -37,15 +38,16 @@ void emitEndTag(xmlCbs* context, const char* name) {
 // out (its content when suppressed, its text from the fields when NoIndex)
 // stays out when conversion resumes inside it.
 void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attributes) {
-  if (hasRule(context, &StyleRules::suppressRules, name)) {
+  ZoneEntry* element = context->zoneStack;
+  if (elementRule<&StyleRules::suppressRules>(context, element) != nullptr) {
     context->skipDepth = context->zoneDepth;
     return;
   }
-  if (isIgnored(context, name)) return;
+  if (elementIgnored(context, element)) return;
   if (!ignoreAllOf(context) && context->noIndexDepth == 0 &&
-      hasRule(context, &StyleRules::noindexRules, name)) {
+      elementRule<&StyleRules::noindexRules>(context, element) != nullptr) {
     ++context->noIndexDepth;
-    context->zoneStack->noIndexHeld = true;
+    element->noIndexHeld = true;
   }
   // A meta element whose name is suppressed drops its content.
   const char* metaName = nullptr;
@@ -86,12 +88,12 @@ void startElementHandler(void* userData, const char* name, const char** attribut
     followRulesWhileFailed(context, name, attributes);
     return;
   }
-  if (hasRule(context, &StyleRules::suppressRules, name)) {
+  if (elementRule<&StyleRules::suppressRules>(context, context->zoneStack) != nullptr) {
     context->skipDepth = context->zoneDepth;
     return;
   }
-  if (isIgnored(context, name)) return;
-  if (!ignoreAllOf(context) && emitBreaks(context, name, false) != kStatusOk) return;
+  if (elementIgnored(context, context->zoneStack)) return;
+  if (!ignoreAllOf(context) && emitBreaks(context, false) != kStatusOk) return;
   emitStartTag(context, name, attributes);
 }
 
@@ -120,9 +122,9 @@ void endElementHandler(void* userData, const char* name) {
   const bool clean = context->status == kStatusOk;
   const bool zoneBegun = entry->zoneEnd != nullptr;
   if (zoneBegun) emitEndTag(context, name);
-  const bool converted = zoneBegun || (context->skipDepth == 0 && !isIgnored(context, name));
+  const bool converted = zoneBegun || (context->skipDepth == 0 && !elementIgnored(context, entry));
   if (converted && clean && context->status == kStatusOk) {
-    context->status = emitBreaks(context, name, true);
+    context->status = emitBreaks(context, true);
   } else if (entry->noIndexEnd != nullptr) {
     emitNoIndexEnd(context);
   }

@@ -31,14 +31,9 @@ void endNoIndex(xmlCbs* context) {
 
 }  // namespace
 
-const char* zoneNameFor(xmlCbs* context, const char* name) {
-  StyleRule* rule = nullptr;
-  const char* zoneName = name;
-  if (ruleLookup(context, &StyleRules::zoneRules, name, &rule) == kStatusOk &&
-      rule->mappedName != nullptr) {
-    zoneName = rule->mappedName;
-  }
-  return zoneName;
+const char* zoneNameFor(xmlCbs* context, ZoneEntry* element) {
+  const StyleRule* rule = elementRule<&StyleRules::zoneRules>(context, element);
+  return rule != nullptr && rule->mappedName != nullptr ? rule->mappedName : element->elementName;
 }
 
 int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end) {
@@ -67,44 +62,52 @@ int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value) {
                        static_cast<TstrWord>(valueLength), 0);
 }
 
-int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
-  if (context == nullptr || name == nullptr) return kStatusBadArg;
-  // At an end tag the NoIndex end comes first; it needs no memory.
-  if (endTag) endNoIndex(context);
-  // Paragraph and sentence rules name the end tag as "/" and the element name;
-  // the key of a usual name is made on the stack.
-  const char* key = name;
+StyleRule* endRuleFromLists(xmlCbs* context, StyleRule* StyleRules::*list, const char* name,
+                            int16_t* status) {
+  if (rulesOf(context, list) == nullptr || name == nullptr) return nullptr;
+  // The key of a usual name is made on the stack.
+  const size_t nameLength = std::strlen(name);
   char shortKey[kShortKeySize];
   CountedBlock longKey(context, nullptr);
-  const bool breakRules = rulesOf(context, &StyleRules::sentenceRules) != nullptr ||
-                          rulesOf(context, &StyleRules::paragraphRules) != nullptr;
-  if (endTag && breakRules) {
-    const size_t nameLength = std::strlen(name);
-    char* keyText = shortKey;
-    if (nameLength + 2 > sizeof(shortKey)) {
-      longKey.reset(xmlCbsMalloc(context, nameLength + 2));
-      if (!longKey) {
-        context->status = kStatusNoMemory;
-        return context->status;
-      }
-      keyText = longKey.get();
+  char* key = shortKey;
+  if (nameLength + 2 > sizeof(shortKey)) {
+    longKey.reset(xmlCbsMalloc(context, nameLength + 2));
+    if (!longKey) {
+      *status = kStatusNoMemory;
+      return nullptr;
     }
-    keyText[0] = '/';
-    std::memcpy(keyText + 1, name, nameLength + 1);
-    key = keyText;
+    key = longKey.get();
   }
-  const bool sentence = hasRule(context, &StyleRules::sentenceRules, key);
-  const bool paragraph = hasRule(context, &StyleRules::paragraphRules, key);
+  key[0] = '/';
+  std::memcpy(key + 1, name, nameLength + 1);
+  return ruleOf(context, list, key);
+}
+
+int16_t emitBreaks(xmlCbs* context, bool endTag) {
+  if (context == nullptr || context->zoneStack == nullptr) return kStatusBadArg;
+  ZoneEntry* element = context->zoneStack;
   if (endTag) {
+    // The NoIndex end comes first; it needs no memory. Paragraph and
+    // sentence rules name the end tag as "/" and the element name.
+    endNoIndex(context);
+    const bool sentence =
+        elementEndRule<&StyleRules::sentenceRules>(context, element, &context->status) != nullptr;
+    if (context->status != kStatusOk) return context->status;
+    const bool paragraph =
+        elementEndRule<&StyleRules::paragraphRules>(context, element, &context->status) !=
+        nullptr;
+    if (context->status != kStatusOk) return context->status;
     if (sentence) context->status = emitToken(context, TOK_SENT);
     if (context->status == kStatusOk && paragraph) {
       context->status = emitToken(context, TOK_PARA);
     }
     return context->status;
   }
+  const bool sentence = elementRule<&StyleRules::sentenceRules>(context, element) != nullptr;
+  const bool paragraph = elementRule<&StyleRules::paragraphRules>(context, element) != nullptr;
   // NoIndex zones do not nest: inside an open one no further one begins.
-  const bool noIndex =
-      context->noIndexDepth == 0 && hasRule(context, &StyleRules::noindexRules, name);
+  const bool noIndex = context->noIndexDepth == 0 &&
+                       elementRule<&StyleRules::noindexRules>(context, element) != nullptr;
   if (sentence) context->status = emitToken(context, TOK_SENT);
   if (context->status == kStatusOk && paragraph) {
     context->status = emitToken(context, TOK_PARA);

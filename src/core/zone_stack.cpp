@@ -18,7 +18,7 @@ int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
     copy = reinterpret_cast<char*>(entry + 1);
     std::memcpy(copy, name, nameSize);
   }
-  *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, false, false, false, *top};
+  *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, 0, false, false, *top};
   *top = entry;
   ++context->zoneDepth;
   return kStatusOk;

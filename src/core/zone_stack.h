@@ -6,7 +6,7 @@
 
 #include "core/xmlcbs.h"
 
-struct StyleRule;
+struct RuleSlot;
 
 /// One open element: a counted block of the context, its name copied behind it.
 struct ZoneEntry {
@@ -17,10 +17,10 @@ struct ZoneEntry {
   // memory at the end tag can leave a zone open; null when none began.
   TstrToken* zoneEnd;
   TstrToken* noIndexEnd;
-  // The element's field rule, looked up at its first text (the rules do not
-  // change during a document); fieldRuleKnown tells whether that happened.
-  StyleRule* fieldRule;
-  bool fieldRuleKnown;
+  // The element's rules, found at its first question (the rules do not
+  // change during a document): its slot of the rule table, or null.
+  const RuleSlot* rules;
+  uint8_t rulesFrom;  // an ElementRulesFrom (convert/names.h): unknown, table, lists
   // The element's noindex rule took effect while conversion was failed: no
   // NoIndex zone began, but noIndexDepth counts it until the end tag.
   bool noIndexHeld;
