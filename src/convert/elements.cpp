@@ -11,13 +11,19 @@ void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->status = zoneBegin(context, zoneNameFor(context, element), &element->zoneEnd);
   if (context->status != kStatusOk) return;
   logStartTag(context, name, attributes);
-  for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
-    context->status = emitZoneAttr(context, pair[0], pair[1]);
+  TagLengths lengths;
+  lengths.name = zoneNameLength(element);  // the element's name is `name`
+  lengths.measure(attributes);
+  size_t text = 0;
+  for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
+    context->status =
+        emitZoneAttr(context, {pair[0], lengths.of(attributes, text)},
+                     {pair[1], pair[1] != nullptr ? lengths.of(attributes, text + 1) : 0});
     if (context->status != kStatusOk) return;
   }
-  context->status = emitMarkupTag(context, name, attributes, false);
+  context->status = emitMarkupTag(context, {name, lengths.name}, attributes, &lengths);
   if (context->status != kStatusOk) return;
-  if (asciiEqualNoCase(name, msg::kMetaElement) && attributes[0] != nullptr) {
+  if (asciiEqualNoCase({name, lengths.name}, msg::kMetaElement) && attributes[0] != nullptr) {
     context->status = handleMeta(context, attributes);
   }
 }
@@ -29,7 +35,8 @@ void emitEndTag(xmlCbs* context, const char* name) {
   context->zoneStack->zoneEnd = nullptr;
   tokenPass(context, end);
   logEndTag(context, name);
-  const int16_t markup = emitMarkupTag(context, name, nullptr, true);
+  const int16_t markup =
+      emitMarkupTag(context, {name, zoneNameLength(context->zoneStack)}, nullptr, nullptr);
   if (markup != kStatusOk) context->status = markup;
 }
 

@@ -15,7 +15,8 @@ constexpr size_t kShortKeySize = 256;
 int16_t beginNoIndex(xmlCbs* context) {
   ZoneEntry* entry = context->zoneStack;
   if (entry == nullptr) return kStatusBadArg;
-  const int16_t begun = zoneBegin(context, msg::kNoIndexZone, &entry->noIndexEnd);
+  const int16_t begun =
+      zoneBegin(context, {msg::kNoIndexZone, sizeof msg::kNoIndexZone - 1}, &entry->noIndexEnd);
   if (begun == kStatusOk) ++context->noIndexDepth;
   return begun;
 }
@@ -31,18 +32,20 @@ void endNoIndex(xmlCbs* context) {
 
 }  // namespace
 
-const char* zoneNameFor(xmlCbs* context, ZoneEntry* element) {
+TokenText zoneNameFor(xmlCbs* context, ZoneEntry* element) {
   const StyleRule* rule = elementRule<&StyleRules::zoneRules>(context, element);
-  return rule != nullptr && rule->mappedName != nullptr ? rule->mappedName : element->elementName;
+  if (rule != nullptr && rule->mappedName != nullptr) {
+    return {rule->mappedName, std::strlen(rule->mappedName)};
+  }
+  return {element->elementName, zoneNameLength(element)};
 }
 
-int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end) {
-  if (context == nullptr || name == nullptr || end == nullptr) return kStatusBadArg;
-  const TokenText text{name, std::strlen(name)};
+int16_t zoneBegin(xmlCbs* context, TokenText name, TstrToken** end) {
+  if (context == nullptr || name.bytes == nullptr || end == nullptr) return kStatusBadArg;
   int16_t status = kStatusOk;
-  TstrToken* endToken = tokenMakeCopy(context, TOK_ZONE, text, {}, 0, kZoneEnd, &status);
+  TstrToken* endToken = tokenMakeCopy(context, TOK_ZONE, name, {}, 0, kZoneEnd, &status);
   if (endToken == nullptr) return status;
-  TstrToken* begin = tokenMakeCopy(context, TOK_ZONE, text, {}, 0, kZoneBegin, &status);
+  TstrToken* begin = tokenMakeCopy(context, TOK_ZONE, name, {}, 0, kZoneBegin, &status);
   if (begin == nullptr) {
     tokenRelease(context, endToken);
     return status;
@@ -52,14 +55,12 @@ int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end) {
   return kStatusOk;
 }
 
-int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value) {
-  if (context == nullptr || name == nullptr || value == nullptr ||
+int16_t emitZoneAttr(xmlCbs* context, TokenText name, TokenText value) {
+  if (context == nullptr || name.bytes == nullptr || value.bytes == nullptr ||
       context->lastEvent != kEventStartTag) {
     return kStatusBadArg;
   }
-  const size_t valueLength = std::strlen(value);
-  return emitTokenCopy(context, TOK_ZONEATTR, {name, std::strlen(name)}, {value, valueLength},
-                       static_cast<TstrWord>(valueLength), 0);
+  return emitTokenCopy(context, TOK_ZONEATTR, name, value, static_cast<TstrWord>(value.length), 0);
 }
 
 StyleRule* endRuleFromLists(xmlCbs* context, StyleRule* StyleRules::*list, const char* name,

@@ -28,8 +28,16 @@ struct ZoneEntry {
   // last text piece of this element that went to a field: the next piece is
   // joined to it with a space, otherwise the two touch and join as they stand.
   bool spaceSinceLastPiece;
+  // Bytes of elementName, or kLongZoneName when they are that many or more
+  // (then measured again when asked): measured once, when it is pushed.
+  uint32_t nameLength;
   ZoneEntry* next;
 };
+
+inline constexpr uint32_t kLongZoneName = UINT32_MAX;
+
+/// The length of the entry's name (0 for none).
+size_t zoneNameLength(const ZoneEntry* entry);
 
 /// Pushes a copy of `name`: 0, -2 (null context) or -22 (nothing pushed).
 [[nodiscard]] int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name);
