@@ -318,15 +318,16 @@ int16_t releaser(xmlCbs* context, TstrToken* token) {
     osFree(token);
     return kStatusOk;
   }
-  // The size the token was obtained with tells its cache class without asking the heap.
+  // The size the token was obtained with tells its cache class without asking
+  // the heap. A second text with its length in the third word ends the
+  // copies: they take up to its end, with no text measured again.
   size_t room = 0;
-  if (copied) {
+  if (copied && second != 0 && layout.third != Word::kNone) {
+    room = static_cast<size_t>(second - reinterpret_cast<TstrWord>(textsOf(token))) +
+           static_cast<size_t>(wordOf(*token, layout.third)) + 1;
+  } else if (copied) {
     if (first != 0) room += std::strlen(reinterpret_cast<const char*>(first)) + 1;
-    if (second != 0) {
-      room += (layout.third != Word::kNone ? static_cast<size_t>(wordOf(*token, layout.third))
-                                           : std::strlen(reinterpret_cast<const char*>(second))) +
-              1;
-    }
+    if (second != 0) room += std::strlen(reinterpret_cast<const char*>(second)) + 1;
   }
   xmlCbsMemFreeSized(context, token, kTextsOffset + room + 1);
   return kStatusOk;
