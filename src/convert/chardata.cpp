@@ -99,9 +99,7 @@ void convertTextRun(xmlCbs* context, const char* text, size_t length) {
                                    static_cast<TstrWord>(convertedLength), 0, &context->status);
   if (token == nullptr) return;
   // Logged before the token is passed on: the host may release it at once.
-  if (logOpen(context)) {
-    logText(context, text, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));
-  }
+  logText(context, text, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));
   tokenPass(context, token);
 }
 

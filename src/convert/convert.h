@@ -83,8 +83,18 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
 [[nodiscard]] int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result);
 
 // Debug log mirror.
-void logStartTag(xmlCbs* context, const char* name, const char** attributes);
-void logEndTag(xmlCbs* context, const char* name);
-void logText(xmlCbs* context, const char* text, int32_t length);
+// The writers, called only while the log is open; the callers test that inline.
+void logStartTagWrite(xmlCbs* context, const char* name, const char** attributes);
+void logEndTagWrite(xmlCbs* context, const char* name);
+void logTextWrite(xmlCbs* context, const char* text, int32_t length);
+inline void logStartTag(xmlCbs* context, const char* name, const char** attributes) {
+  if (logOpen(context)) logStartTagWrite(context, name, attributes);
+}
+inline void logEndTag(xmlCbs* context, const char* name) {
+  if (logOpen(context)) logEndTagWrite(context, name);
+}
+inline void logText(xmlCbs* context, const char* text, int32_t length) {
+  if (logOpen(context)) logTextWrite(context, text, length);
+}
 
 #endif  // CONVERT_CONVERT_H
