@@ -299,6 +299,28 @@ TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWor
 }
 
 template <size_t L>
+TstrToken* roomMaker(xmlCbs* context, size_t secondLength, TstrWord third, char** room,
+                     int16_t* status) {
+  constexpr TokenLayout layout = kTokenLayouts[L];
+  if constexpr (layout.first != Word::kNone || layout.second == Word::kNone) {
+    *status = kStatusBadArg;  // the room is for a kind whose only text is its second
+    return nullptr;
+  } else {
+    if (secondLength == SIZE_MAX) {
+      *status = kStatusNoMemory;
+      return nullptr;
+    }
+    const TokenLayout* found = nullptr;
+    TstrToken* token = tokenObtain(context, layout.kind, &found, secondLength + 1, status);
+    if (token == nullptr) return nullptr;
+    *room = textsOf(token);
+    (*room)[secondLength] = '\0';
+    placeValues(*token, layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
+    return token;
+  }
+}
+
+template <size_t L>
 int16_t releaser(xmlCbs* context, TstrToken* token) {
   constexpr TokenLayout layout = kTokenLayouts[L];
   // A live context takes back only the tokens it made.
@@ -334,6 +356,7 @@ int16_t releaser(xmlCbs* context, TstrToken* token) {
 }
 
 using CopyMaker = TstrToken* (*)(xmlCbs*, TokenText, TokenText, TstrWord, int16_t, int16_t*);
+using RoomMaker = TstrToken* (*)(xmlCbs*, size_t, TstrWord, char**, int16_t*);
 using Releaser = int16_t (*)(xmlCbs*, TstrToken*);
 
 template <size_t... L>
@@ -341,10 +364,15 @@ constexpr std::array<CopyMaker, sizeof...(L)> copyMakers(std::index_sequence<L..
   return {&copyMaker<L>...};
 }
 template <size_t... L>
+constexpr std::array<RoomMaker, sizeof...(L)> roomMakers(std::index_sequence<L...>) {
+  return {&roomMaker<L>...};
+}
+template <size_t... L>
 constexpr std::array<Releaser, sizeof...(L)> releasers(std::index_sequence<L...>) {
   return {&releaser<L>...};
 }
 constexpr auto kCopyMakers = copyMakers(std::make_index_sequence<kTokenLayouts.size()>());
+constexpr auto kRoomMakers = roomMakers(std::make_index_sequence<kTokenLayouts.size()>());
 constexpr auto kReleasers = releasers(std::make_index_sequence<kTokenLayouts.size()>());
 
 // Position of the kind's layout in kTokenLayouts, or kNoLayout.
@@ -367,21 +395,12 @@ TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first, TokenTe
 
 TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, TstrWord third,
                          char** room, int16_t* status) {
-  const TokenLayout* layout = layoutOf(kind);
-  if (layout != nullptr && (layout->first != Word::kNone || layout->second == Word::kNone)) {
-    *status = kStatusBadArg;  // the room is for a kind whose only text is its second
+  const uint8_t at = layoutIndexOf(kind);
+  if (at == kNoLayout || context == nullptr) {
+    *status = kStatusBadArg;
     return nullptr;
   }
-  if (secondLength == SIZE_MAX) {
-    *status = kStatusNoMemory;
-    return nullptr;
-  }
-  TstrToken* token = tokenObtain(context, kind, &layout, secondLength + 1, status);
-  if (token == nullptr) return nullptr;
-  *room = textsOf(token);
-  (*room)[secondLength] = '\0';
-  placeValues(*token, *layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
-  return token;
+  return kRoomMakers[at](context, secondLength, third, room, status);
 }
 
 void tokenPass(xmlCbs* context, TstrToken* token) {
