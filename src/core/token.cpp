@@ -5,7 +5,7 @@
 // One made token is one counted block:
 //
 //   offset 0             kLinkOffset             kTextsOffset
-//   | TstrToken record   | TokenLink             | copied texts, each with a NUL (or 1 byte) |
+//   | TstrToken record   | TokenLink             | copied texts, each with a NUL | >= 1 byte |
 //
 // The TokenLink (which context made the token, and its place in the list of
 // that context's live tokens) lets a stream take back only its own tokens
@@ -167,10 +167,6 @@ TokenLink& linkOf(const TstrToken* token) {
 // Where a token's copied texts begin.
 char* textsOf(TstrToken* token) { return reinterpret_cast<char*>(token) + kTextsOffset; }
 
-// The size of a token's block with `room` bytes of copied texts: at least one
-// byte behind the link, so that token + kTextsOffset is always the token's own.
-constexpr size_t blockSizeFor(size_t room) { return kTextsOffset + (room > 0 ? room : 1); }
-
 void linkIn(xmlCbs* context, TstrToken* token) {
   linkOf(token) = TokenLink{nullptr, context->liveTokens, context};
   if (context->liveTokens != nullptr) linkOf(context->liveTokens).prev = token;
@@ -217,7 +213,8 @@ TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout
     *status = kStatusNoMemory;
     return nullptr;
   }
-  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, blockSizeFor(room)));
+  // At least one byte behind the link, so that token + kTextsOffset is the token's own.
+  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, kTextsOffset + room + 1));
   if (token == nullptr) {
     *status = kStatusNoMemory;
     return nullptr;
@@ -354,7 +351,7 @@ int16_t releaser(xmlCbs* context, TstrToken* token) {
     if (first != 0) room += std::strlen(reinterpret_cast<const char*>(first)) + 1;
     if (second != 0) room += std::strlen(reinterpret_cast<const char*>(second)) + 1;
   }
-  xmlCbsMemFreeSized(context, token, blockSizeFor(room));
+  xmlCbsMemFreeSized(context, token, kTextsOffset + room + 1);
   return kStatusOk;
 }
 
