@@ -8,7 +8,7 @@
 namespace {
 
 char* append(char* at, const char* text, size_t length) {
-  std::memcpy(at, text, length);
+  bytesCopy(at, text, length);
   return at + length;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/memory.h"
 
 bool growReserve(xmlCbs* context, GrowBuffer& buffer, size_t extra, size_t initial) {
@@ -24,7 +25,7 @@ bool growReserve(xmlCbs* context, GrowBuffer& buffer, size_t extra, size_t initi
 bool growAppend(xmlCbs* context, GrowBuffer& buffer, const void* bytes, size_t length,
                 size_t initial) {
   if (length == SIZE_MAX || !growReserve(context, buffer, length + 1, initial)) return false;
-  if (length > 0) std::memcpy(buffer.data + buffer.length, bytes, length);
+  bytesCopy(buffer.data + buffer.length, bytes, length);
   buffer.length += length;
   buffer.data[buffer.length] = '\0';
   return true;

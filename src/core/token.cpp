@@ -24,6 +24,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/bytes.h"
+
 namespace {
 
 // A word of TstrToken that a value can go to.
@@ -256,7 +258,7 @@ size_t roomFor(Word word, TokenText text) {
 TstrWord copyText(char*& at, size_t room, TokenText text) {
   if (room == 0) return 0;
   char* copy = at;
-  if (text.length > 0) std::memcpy(copy, text.bytes, text.length);
+  bytesCopy(copy, text.bytes, text.length);
   copy[text.length] = '\0';
   at += room;
   return reinterpret_cast<TstrWord>(copy);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/memory.h"
 #include "core/token.h"
 
@@ -17,7 +18,7 @@ int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
   char* copy = nullptr;
   if (name != nullptr) {
     copy = reinterpret_cast<char*>(entry + 1);
-    std::memcpy(copy, name, nameSize);
+    bytesCopy(copy, name, nameSize);
   }
   const auto kept = static_cast<uint32_t>(nameLength < kLongZoneName ? nameLength : kLongZoneName);
   *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, 0, false, false, kept, *top};
