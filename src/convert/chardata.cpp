@@ -66,11 +66,6 @@ int16_t fieldValueFull(xmlCbs* context, FieldValue* entry, const char* name) {
 
 }  // namespace
 
-bool textRunWanted(const xmlCbs* context) {
-  return context != nullptr && context->zoneStack != nullptr && context->status == kStatusOk &&
-         context->skipDepth == 0 && context->lostDepth == 0;
-}
-
 void convertTextRun(xmlCbs* context, const char* text, size_t length) {
   context->lastEvent = kEventText;
   // Inside a CDATA section references are resolved; the log still shows the run as written.
@@ -146,11 +141,7 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
       separator.size() + length > kFieldValueLimit - entry->value.length) {
     return fieldValueFull(context, entry, entry->fieldName);
   }
-  if (!growReserve(context, entry->value, separator.size() + length + 1) ||
-      !growAppend(context, entry->value, separator.data(), separator.size()) ||
-      !growAppend(context, entry->value, text, length)) {
-    return kStatusNoMemory;
-  }
+  if (!growAppendBoth(context, entry->value, separator, {text, length})) return kStatusNoMemory;
   return kStatusOk;
 }
 

@@ -31,6 +31,20 @@ bool growAppend(xmlCbs* context, GrowBuffer& buffer, const void* bytes, size_t l
   return true;
 }
 
+bool growAppendBoth(xmlCbs* context, GrowBuffer& buffer, std::string_view first,
+                    std::string_view second) {
+  if (first.size() >= SIZE_MAX - second.size() ||
+      !growReserve(context, buffer, first.size() + second.size() + 1)) {
+    return false;
+  }
+  char* at = buffer.data + buffer.length;
+  bytesCopy(at, first.data(), first.size());
+  bytesCopy(at + first.size(), second.data(), second.size());
+  buffer.length += first.size() + second.size();
+  buffer.data[buffer.length] = '\0';
+  return true;
+}
+
 char* growTake(GrowBuffer& buffer) {
   char* data = buffer.data;
   buffer = GrowBuffer{};
