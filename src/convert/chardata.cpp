@@ -31,7 +31,7 @@ const char* fieldNameForText(xmlCbs* context) {
   ZoneEntry* element = context->zoneStack;
   if (context->styleRules == nullptr || element == nullptr) return nullptr;
   return elementRule<&StyleRules::fieldRules>(context, element) != nullptr ? element->elementName
-                                                                            : nullptr;
+                                                                           : nullptr;
 }
 
 // Adds the trimmed `text` to the field of the innermost element; status on

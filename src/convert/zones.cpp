@@ -95,8 +95,7 @@ int16_t emitBreaks(xmlCbs* context, bool endTag) {
         elementEndRule<&StyleRules::sentenceRules>(context, element, &context->status) != nullptr;
     if (context->status != kStatusOk) return context->status;
     const bool paragraph =
-        elementEndRule<&StyleRules::paragraphRules>(context, element, &context->status) !=
-        nullptr;
+        elementEndRule<&StyleRules::paragraphRules>(context, element, &context->status) != nullptr;
     if (context->status != kStatusOk) return context->status;
     if (sentence) context->status = emitToken(context, TOK_SENT);
     if (context->status == kStatusOk && paragraph) {

@@ -34,8 +34,8 @@ struct RuleTable {
 };
 
 /// The lists whose entries also name end tags ("/" and the element name).
-inline constexpr std::array<StyleRule* StyleRules::*, 2> kRuleEndLists{
-    &StyleRules::paragraphRules, &StyleRules::sentenceRules};
+inline constexpr std::array<StyleRule * StyleRules::*, 2> kRuleEndLists{&StyleRules::paragraphRules,
+                                                                        &StyleRules::sentenceRules};
 
 /// Position of `list` in kRuleEndLists (kRuleEndLists.size() for none).
 constexpr size_t ruleEndListSlot(StyleRule* StyleRules::*list) {

@@ -23,7 +23,8 @@ TEST(BytesCopyTest, CopiesExactlyTheBytesAskedFor) {
       for (size_t i = 0; i < target.size(); ++i) {
         const bool copied = i >= offset && i < offset + length;
         const unsigned char expected = copied ? source[kOffsets - 1 - offset + i - offset] : 0xEE;
-        ASSERT_EQ(target[i], expected) << "length " << length << " offset " << offset << " at " << i;
+        ASSERT_EQ(target[i], expected)
+            << "length " << length << " offset " << offset << " at " << i;
       }
     }
   }

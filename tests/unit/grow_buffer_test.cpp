@@ -29,8 +29,11 @@ TEST_F(GrowBufferTest, TwoTextsAppendedAtOnceJoinAsTheyStand) {
     const char* first;
     const char* second;
   };
-  const Case cases[] = {{"", ""}, {"<>", "value"}, {" ", "a longer piece than sixteen bytes"},
-                        {"", "x"}, {"sep", ""}};
+  const Case cases[] = {{"", ""},
+                        {"<>", "value"},
+                        {" ", "a longer piece than sixteen bytes"},
+                        {"", "x"},
+                        {"sep", ""}};
   std::string expected;
   for (const Case& c : cases) {
     ASSERT_TRUE(growAppendBoth(context_, buffer_, c.first, c.second));

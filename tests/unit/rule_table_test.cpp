@@ -27,10 +27,9 @@ const std::vector<Entry> kEntries = {
     {&StyleRules::paragraphRules, "/End"},  {&StyleRules::sentenceRules, "//p"},
     {&StyleRules::paragraphRules, "/END"},
 };
-const char* const kQueries[] = {"title",  "Title", "TITLE", "/title", "/p",    "/P",
-                                "p",      "/",     "/x",    "skip",   "note",  "keep",
-                                "script", "none",  "",      "titl",   "titles", "end",
-                                "END",    "/End",  "x"};
+const char* const kQueries[] = {"title", "Title", "TITLE",  "/title", "/p",   "/P",     "p",
+                                "/",     "/x",    "skip",   "note",   "keep", "script", "none",
+                                "",      "titl",  "titles", "end",    "END",  "/End",   "x"};
 
 class RuleTableTest : public ::testing::Test {
  protected:
