@@ -13,20 +13,29 @@ inline void bytesCopy(void* to, const void* from, size_t length) {
   const auto* in = static_cast<const unsigned char*>(from);
   if (length > 16) {
     std::memcpy(out, in, length);
-  } else if (length >= 8) {
-    uint64_t head = 0;
-    uint64_t tail = 0;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + length - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + length - 8, &tail, 8);
+    return;
+  }
+  // The second move ends where the bytes end: `tail` bytes after the start.
+  // (cppcheck follows short constant texts of callers into the branches for
+  // longer ones and reports their end as out of bounds there.)
+  if (length >= 8) {
+    const size_t tail = length - 8;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    std::memcpy(&first, in, 8);
+    // cppcheck-suppress pointerOutOfBoundsCond
+    std::memcpy(&last, in + tail, 8);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + tail, &last, 8);
   } else if (length >= 4) {
-    uint32_t head = 0;
-    uint32_t tail = 0;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + length - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + length - 4, &tail, 4);
+    const size_t tail = length - 4;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    std::memcpy(&first, in, 4);
+    // cppcheck-suppress pointerOutOfBoundsCond
+    std::memcpy(&last, in + tail, 4);
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + tail, &last, 4);
   } else if (length > 0) {
     out[0] = in[0];
     out[length / 2] = in[length / 2];
