@@ -4,7 +4,7 @@
 // load of a style.xml of 100 000 rules, and the targets, printed as one report.
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
-//             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--compare PATH]
+//             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--held-only] [--compare PATH]
 //   FLT_BENCH_SKIP_GIGABYTE=1 skips the gigabyte file; FLT_BENCH_GIGABYTE_MIB=N
 //   sets its size.
 #include <malloc.h>
@@ -58,7 +58,8 @@ struct Options {
   bool digestsOnly = false;
   bool gigabyte = true;
   bool goalsOnly = false;
-  std::string compare;  // --compare PATH: another build of the module beside the filter
+  bool heldOnly = false;  // only the bytes per held token
+  std::string compare;    // --compare PATH: another build of the module beside the filter
   uint64_t gigabyteBytes = uint64_t{1} << 30;
   // Child modes.
   std::string childContender;  // --child-file CONTENDER PATH
@@ -785,6 +786,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
       options->digests = false;
     } else if (arg == "--goals-only") {
       options->goalsOnly = true;
+    } else if (arg == "--held-only") {
+      options->heldOnly = true;
     } else if (arg == "--compare" && value(&options->compare)) {
     } else if (arg == "--digests-only") {
       options->digestsOnly = true;
@@ -841,6 +844,11 @@ int main(int argc, char** argv) {
   }
 
   if (options.digestsOnly) return digestsOnly(options, field);
+  if (options.heldOnly) {
+    std::printf("== bytes per held token\n");
+    heldTokenBytes(options);
+    return 0;
+  }
 
   std::printf(
       "flt_xml benchmark: %d timed rounds per case (CPU time), module %s, rules %s/style.xml\n",

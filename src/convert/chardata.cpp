@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "convert/names.h"
 #include "convert/text_run.h"
 #include "style/rule_table.h"
 #include "style/rules.h"
@@ -29,11 +30,8 @@ const char* fieldNameForText(xmlCbs* context) {
   if (context->metaName != nullptr) return context->metaName;
   ZoneEntry* element = context->zoneStack;
   if (context->styleRules == nullptr || element == nullptr) return nullptr;
-  if (!element->fieldRuleKnown) {
-    ruleLookup(context, &StyleRules::fieldRules, element->elementName, &element->fieldRule);
-    element->fieldRuleKnown = true;
-  }
-  return element->fieldRule != nullptr ? element->elementName : nullptr;
+  return elementRule<&StyleRules::fieldRules>(context, element) != nullptr ? element->elementName
+                                                                           : nullptr;
 }
 
 // Adds the trimmed `text` to the field of the innermost element; status on
@@ -68,42 +66,35 @@ int16_t fieldValueFull(xmlCbs* context, FieldValue* entry, const char* name) {
 
 }  // namespace
 
-bool textRunWanted(const xmlCbs* context) {
-  return context != nullptr && context->zoneStack != nullptr && context->status == kStatusOk &&
-         context->skipDepth == 0 && context->lostDepth == 0;
-}
-
-void convertTextRun(xmlCbs* context, char* copy, size_t length) {
-  CountedBlock original(context, copy);
+void convertTextRun(xmlCbs* context, const char* text, size_t length) {
   context->lastEvent = kEventText;
   // Inside a CDATA section references are resolved; the log still shows the run as written.
-  CountedBlock text(context, nullptr);
-  size_t textLength = length;
+  CountedBlock resolved(context, nullptr);
+  const char* converted = text;
+  size_t convertedLength = length;
   if (context->inCdata != 0) {
-    char* resolved = nullptr;
-    const int16_t checked = checkEntityRef(context, copy, length, &resolved, &textLength);
+    char* result = nullptr;
+    const int16_t checked = checkEntityRef(context, text, length, &result, &convertedLength);
     if (checked != kStatusOk) {
       context->status = checked;
       return;
     }
-    text.reset(resolved);
-  } else {
-    text.reset(original.release());
+    resolved.reset(result);
+    converted = result;
   }
   if (const char* fieldName = fieldNameForText(context)) {
-    const int16_t gathered = gatherPiece(context, fieldName, {text.get(), textLength});
+    const int16_t gathered = gatherPiece(context, fieldName, {converted, convertedLength});
     if (gathered != kStatusOk) {
       context->status = gathered;
       return;
     }
   }
-  // The token holds an exact copy in its own block; the run's buffer goes back.
-  TstrToken* token = tokenMakeCopy(context, TOK_TEXT, {}, {text.get(), textLength},
-                                   static_cast<TstrWord>(textLength), 0, &context->status);
+  // The token holds an exact copy in its own block.
+  TstrToken* token = tokenMakeCopy(context, TOK_TEXT, {}, {converted, convertedLength},
+                                   static_cast<TstrWord>(convertedLength), 0, &context->status);
   if (token == nullptr) return;
   // Logged before the token is passed on: the host may release it at once.
-  const char* written = original ? original.get() : token->text;
-  logText(context, written, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));
+  logText(context, text, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));
   tokenPass(context, token);
 }
 
@@ -115,12 +106,7 @@ void charDataHandler(void* userData, const char* text, int length) {
     return;
   }
   if (!textRunWanted(context)) return;
-  char* copy = xmlCbsStrndup(context, text, static_cast<size_t>(length));
-  if (copy == nullptr) {
-    context->status = kStatusNoMemory;
-    return;
-  }
-  convertTextRun(context, copy, static_cast<size_t>(length));
+  convertTextRun(context, text, static_cast<size_t>(length));
 }
 
 int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length) {
@@ -155,11 +141,7 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
       separator.size() + length > kFieldValueLimit - entry->value.length) {
     return fieldValueFull(context, entry, entry->fieldName);
   }
-  if (!growReserve(context, entry->value, separator.size() + length + 1) ||
-      !growAppend(context, entry->value, separator.data(), separator.size()) ||
-      !growAppend(context, entry->value, text, length)) {
-    return kStatusNoMemory;
-  }
+  if (!growAppendBoth(context, entry->value, separator, {text, length})) return kStatusNoMemory;
   return kStatusOk;
 }
 

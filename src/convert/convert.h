@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <expat.h>
 
@@ -16,22 +17,46 @@ void startElementHandler(void* userData, const char* name, const char** attribut
 void endElementHandler(void* userData, const char* name);
 
 // Zones, fields and breaks.
-/// The zone name of element `name`: its zone rule's name, or its own.
-const char* zoneNameFor(xmlCbs* context, const char* name);
+/// The lengths of a start tag's texts, measured once for all of its tokens:
+/// its name's and those of its first kTexts attribute names and values (the
+/// texts after them are measured where they are used; a missing one is 0).
+struct TagLengths {
+  static constexpr size_t kTexts = 32;
+  size_t name;
+  size_t count;  // texts measured
+  size_t texts[kTexts];
+
+  void measure(const char** attributes) {
+    count = 0;
+    for (const char** text = attributes; text[0] != nullptr && count + 1 < kTexts; text += 2) {
+      texts[count++] = std::strlen(text[0]);
+      texts[count++] = text[1] != nullptr ? std::strlen(text[1]) : 0;
+    }
+  }
+  size_t of(const char** attributes, size_t at) const {
+    return at < count ? texts[at] : std::strlen(attributes[at]);
+  }
+};
+
+/// The zone name of an open element: its zone rule's name, or its own.
+TokenText zoneNameFor(xmlCbs* context, ZoneEntry* element);
 /// Passes on the begin of a zone named `name` and gives back its end token,
 /// made at the same time so that a zone that began is sure to end: 0, -2 or -22
 /// (nothing passed on). Each token holds its copy of the name in its own block.
-[[nodiscard]] int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end);
-[[nodiscard]] int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value);
-[[nodiscard]] int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag);
+[[nodiscard]] int16_t zoneBegin(xmlCbs* context, TokenText name, TstrToken** end);
+[[nodiscard]] int16_t emitZoneAttr(xmlCbs* context, TokenText name, TokenText value);
+/// The breaks (and at a start tag the NoIndex zone) of the top element's start or end tag.
+[[nodiscard]] int16_t emitBreaks(xmlCbs* context, bool endTag);
 /// Ends the NoIndex zone that the top element's start tag began (its end token
 /// was made with the begin, so this cannot fail); status is left as it was.
 void emitNoIndexEnd(xmlCbs* context);
 [[nodiscard]] int16_t emitFields(xmlCbs* context, FieldValue* first);
 
 // Markup tags and meta elements.
-[[nodiscard]] int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes,
-                                    bool endTag);
+/// The tag rebuilt as markup text: a start tag with `attributes` measured in
+/// `lengths`, or an end tag (both null).
+[[nodiscard]] int16_t emitMarkupTag(xmlCbs* context, TokenText name, const char** attributes,
+                                    const TagLengths* lengths);
 int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name,
                  const char** result);
 [[nodiscard]] int16_t handleMeta(xmlCbs* context, const char** attributes);
@@ -58,8 +83,18 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
 [[nodiscard]] int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result);
 
 // Debug log mirror.
-void logStartTag(xmlCbs* context, const char* name, const char** attributes);
-void logEndTag(xmlCbs* context, const char* name);
-void logText(xmlCbs* context, const char* text, int32_t length);
+// The writers, called only while the log is open; the callers test that inline.
+void logStartTagWrite(xmlCbs* context, const char* name, const char** attributes);
+void logEndTagWrite(xmlCbs* context, const char* name);
+void logTextWrite(xmlCbs* context, const char* text, int32_t length);
+inline void logStartTag(xmlCbs* context, const char* name, const char** attributes) {
+  if (logOpen(context)) logStartTagWrite(context, name, attributes);
+}
+inline void logEndTag(xmlCbs* context, const char* name) {
+  if (logOpen(context)) logEndTagWrite(context, name);
+}
+inline void logText(xmlCbs* context, const char* text, int32_t length) {
+  if (logOpen(context)) logTextWrite(context, text, length);
+}
 
 #endif  // CONVERT_CONVERT_H

@@ -7,16 +7,23 @@ namespace {
 // The start tag's tokens after its breaks: zone begin, attributes, markup, meta.
 void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->lastEvent = kEventStartTag;
-  context->status = zoneBegin(context, zoneNameFor(context, name), &context->zoneStack->zoneEnd);
+  ZoneEntry* element = context->zoneStack;
+  context->status = zoneBegin(context, zoneNameFor(context, element), &element->zoneEnd);
   if (context->status != kStatusOk) return;
   logStartTag(context, name, attributes);
-  for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
-    context->status = emitZoneAttr(context, pair[0], pair[1]);
+  TagLengths lengths;
+  lengths.name = zoneNameLength(element);  // the element's name is `name`
+  lengths.measure(attributes);
+  size_t text = 0;
+  for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
+    context->status =
+        emitZoneAttr(context, {pair[0], lengths.of(attributes, text)},
+                     {pair[1], pair[1] != nullptr ? lengths.of(attributes, text + 1) : 0});
     if (context->status != kStatusOk) return;
   }
-  context->status = emitMarkupTag(context, name, attributes, false);
+  context->status = emitMarkupTag(context, {name, lengths.name}, attributes, &lengths);
   if (context->status != kStatusOk) return;
-  if (asciiEqualNoCase(name, msg::kMetaElement) && attributes[0] != nullptr) {
+  if (asciiEqualNoCase({name, lengths.name}, msg::kMetaElement) && attributes[0] != nullptr) {
     context->status = handleMeta(context, attributes);
   }
 }
@@ -28,7 +35,8 @@ void emitEndTag(xmlCbs* context, const char* name) {
   context->zoneStack->zoneEnd = nullptr;
   tokenPass(context, end);
   logEndTag(context, name);
-  const int16_t markup = emitMarkupTag(context, name, nullptr, true);
+  const int16_t markup =
+      emitMarkupTag(context, {name, zoneNameLength(context->zoneStack)}, nullptr, nullptr);
   if (markup != kStatusOk) context->status = markup;
 }
 
@@ -37,15 +45,16 @@ void emitEndTag(xmlCbs* context, const char* name) {
 // out (its content when suppressed, its text from the fields when NoIndex)
 // stays out when conversion resumes inside it.
 void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attributes) {
-  if (hasRule(context, &StyleRules::suppressRules, name)) {
+  ZoneEntry* element = context->zoneStack;
+  if (elementRule<&StyleRules::suppressRules>(context, element) != nullptr) {
     context->skipDepth = context->zoneDepth;
     return;
   }
-  if (isIgnored(context, name)) return;
+  if (elementIgnored(context, element)) return;
   if (!ignoreAllOf(context) && context->noIndexDepth == 0 &&
-      hasRule(context, &StyleRules::noindexRules, name)) {
+      elementRule<&StyleRules::noindexRules>(context, element) != nullptr) {
     ++context->noIndexDepth;
-    context->zoneStack->noIndexHeld = true;
+    element->noIndexHeld = true;
   }
   // A meta element whose name is suppressed drops its content.
   const char* metaName = nullptr;
@@ -86,12 +95,12 @@ void startElementHandler(void* userData, const char* name, const char** attribut
     followRulesWhileFailed(context, name, attributes);
     return;
   }
-  if (hasRule(context, &StyleRules::suppressRules, name)) {
+  if (elementRule<&StyleRules::suppressRules>(context, context->zoneStack) != nullptr) {
     context->skipDepth = context->zoneDepth;
     return;
   }
-  if (isIgnored(context, name)) return;
-  if (!ignoreAllOf(context) && emitBreaks(context, name, false) != kStatusOk) return;
+  if (elementIgnored(context, context->zoneStack)) return;
+  if (!ignoreAllOf(context) && emitBreaks(context, false) != kStatusOk) return;
   emitStartTag(context, name, attributes);
 }
 
@@ -120,9 +129,9 @@ void endElementHandler(void* userData, const char* name) {
   const bool clean = context->status == kStatusOk;
   const bool zoneBegun = entry->zoneEnd != nullptr;
   if (zoneBegun) emitEndTag(context, name);
-  const bool converted = zoneBegun || (context->skipDepth == 0 && !isIgnored(context, name));
+  const bool converted = zoneBegun || (context->skipDepth == 0 && !elementIgnored(context, entry));
   if (converted && clean && context->status == kStatusOk) {
-    context->status = emitBreaks(context, name, true);
+    context->status = emitBreaks(context, true);
   } else if (entry->noIndexEnd != nullptr) {
     emitNoIndexEnd(context);
   }

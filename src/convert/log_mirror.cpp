@@ -1,5 +1,6 @@
 // log_mirror.cpp - mirrors the tags and text the filter converts into the
-// debug log, indented by nesting depth. Costs one test when no log is open.
+// debug log, indented by nesting depth. Its callers test whether the log is
+// open (convert.h), so a closed log costs one test and no call.
 #include <cstdint>
 #include <string_view>
 
@@ -36,7 +37,7 @@ void writeLineStart(xmlCbs* context) {
 
 }  // namespace
 
-void logStartTag(xmlCbs* context, const char* name, const char** attributes) {
+void logStartTagWrite(xmlCbs* context, const char* name, const char** attributes) {
   if (!logOpen(context) || name == nullptr || attributes == nullptr) return;
   writeLineStart(context);
   logWrite(context, "<");
@@ -51,7 +52,7 @@ void logStartTag(xmlCbs* context, const char* name, const char** attributes) {
   logWrite(context, ">");
 }
 
-void logEndTag(xmlCbs* context, const char* name) {
+void logEndTagWrite(xmlCbs* context, const char* name) {
   if (!logOpen(context) || name == nullptr) return;
   writeLineStart(context);
   logWrite(context, "</");
@@ -59,7 +60,7 @@ void logEndTag(xmlCbs* context, const char* name) {
   logWrite(context, ">");
 }
 
-void logText(xmlCbs* context, const char* text, int32_t length) {
+void logTextWrite(xmlCbs* context, const char* text, int32_t length) {
   if (!logOpen(context) || text == nullptr || length <= 0) return;
   // Bytes that need no escape are written together, up to the next escaped one.
   std::string_view rest(text, static_cast<size_t>(length));

@@ -8,35 +8,27 @@
 namespace {
 
 char* append(char* at, const char* text, size_t length) {
-  std::memcpy(at, text, length);
+  bytesCopy(at, text, length);
   return at + length;
 }
 
-// Attribute texts whose lengths are kept from the measuring pass for the copy.
-constexpr size_t kMeasuredTexts = 32;
-
 }  // namespace
 
-int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes, bool endTag) {
-  if (context == nullptr || name == nullptr) return kStatusBadArg;
-  const size_t nameLength = std::strlen(name);
+int16_t emitMarkupTag(xmlCbs* context, TokenText name, const char** attributes,
+                      const TagLengths* lengths) {
+  if (context == nullptr || name.bytes == nullptr) return kStatusBadArg;
+  const bool endTag = attributes == nullptr;
   size_t length = 0;
-  size_t measured[kMeasuredTexts];
   if (endTag) {
-    length = nameLength + 3;  // "</" name ">"
+    length = name.length + 3;  // "</" name ">"
   } else {
-    if (attributes == nullptr) return kStatusBadArg;
-    length = nameLength + 2;  // "<" name ">"
+    if (lengths == nullptr) return kStatusBadArg;
+    length = name.length + 2;  // "<" name ">"
     size_t text = 0;
     for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
       if (pair[1] == nullptr) return kStatusBadArg;
-      const size_t nameBytes = std::strlen(pair[0]);
-      const size_t valueBytes = std::strlen(pair[1]);
-      if (text + 1 < kMeasuredTexts) {
-        measured[text] = nameBytes;
-        measured[text + 1] = valueBytes;
-      }
-      length += nameBytes + valueBytes + 4;  // ' ' name '="' value '"'
+      // ' ' name '="' value '"'
+      length += lengths->of(attributes, text) + lengths->of(attributes, text + 1) + 4;
     }
   }
   // The tag is written into its token's own block.
@@ -47,17 +39,16 @@ int16_t emitMarkupTag(xmlCbs* context, const char* name, const char** attributes
   if (token == nullptr) return status;
   if (endTag) {
     at = append(at, "</", 2);
-    at = append(at, name, nameLength);
+    at = append(at, name.bytes, name.length);
   } else {
     at = append(at, "<", 1);
-    at = append(at, name, nameLength);
+    at = append(at, name.bytes, name.length);
     size_t text = 0;
     for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
-      const bool known = text + 1 < kMeasuredTexts;
       at = append(at, " ", 1);
-      at = append(at, pair[0], known ? measured[text] : std::strlen(pair[0]));
+      at = append(at, pair[0], lengths->of(attributes, text));
       at = append(at, "=\"", 2);
-      at = append(at, pair[1], known ? measured[text + 1] : std::strlen(pair[1]));
+      at = append(at, pair[1], lengths->of(attributes, text + 1));
       at = append(at, "\"", 1);
     }
   }

@@ -1,9 +1,13 @@
 // names.h - how an element name meets the rules: has it a rule, is it ignored.
+// An open element finds its rules once, at its first question: one slot of
+// the rule table answers every list and the end tag's keys.
 #ifndef CONVERT_NAMES_H
 #define CONVERT_NAMES_H
 
+#include <cstdint>
 #include <string_view>
 
+#include "core/zone_stack.h"
 #include "style/rule_table.h"
 #include "style/rules.h"
 
@@ -18,11 +22,58 @@ inline bool hasRule(xmlCbs* context, StyleRule* StyleRules::*list, const char* n
   return ruleOf(context, list, name) != nullptr;
 }
 
+/// Where an open element's rules come from (ZoneEntry::rulesFrom).
+enum ElementRulesFrom : uint8_t {
+  kRulesUnknown = 0,  // not asked yet
+  kRulesTable = 1,    // ZoneEntry::rules, the slot of its name (null: it has none)
+  kRulesLists = 2,    // no table: every question searches the lists
+};
+
+/// Finds the element's rules when it is first asked.
+inline void elementRulesFind(const xmlCbs* context, ZoneEntry* element) {
+  if (element->rulesFrom != kRulesUnknown) return;
+  const RuleTable* table = context->styleRules != nullptr ? context->styleRules->table : nullptr;
+  if (table != nullptr && element->elementName != nullptr) {
+    element->rules = ruleTableSlot(*table, element->elementName);
+    element->rulesFrom = kRulesTable;
+  } else {
+    element->rulesFrom = kRulesLists;
+  }
+}
+
+/// The open element's first rule in `List`, or null.
+template <StyleRule* StyleRules::*List>
+StyleRule* elementRule(xmlCbs* context, ZoneEntry* element) {
+  elementRulesFind(context, element);
+  if (element->rulesFrom == kRulesTable) {
+    constexpr size_t slot = ruleListSlot(List);
+    static_assert(slot < kRuleLists.size());
+    return element->rules != nullptr ? element->rules->first[slot] : nullptr;
+  }
+  return ruleOf(context, List, element->elementName);
+}
+
+/// The first rule of the element's end tag ("/" and its name) in `List`, one
+/// of kRuleEndLists, or null; null with `*status` -22 when the key needs
+/// memory (a long name without the table) and there is none.
+StyleRule* endRuleFromLists(xmlCbs* context, StyleRule* StyleRules::*list, const char* name,
+                            int16_t* status);
+template <StyleRule* StyleRules::*List>
+StyleRule* elementEndRule(xmlCbs* context, ZoneEntry* element, int16_t* status) {
+  elementRulesFind(context, element);
+  if (element->rulesFrom == kRulesTable) {
+    constexpr size_t slot = ruleEndListSlot(List);
+    static_assert(slot < kRuleEndLists.size());
+    return element->rules != nullptr ? element->rules->endFirst[slot] : nullptr;
+  }
+  return endRuleFromLists(context, List, element->elementName, status);
+}
+
 /// An element is ignored when ignore-all is on and it is not preserved, or when
 /// ignore-all is off and it has an ignore rule.
-inline bool isIgnored(xmlCbs* context, const char* name) {
-  return ignoreAllOf(context) ? !hasRule(context, &StyleRules::preserveRules, name)
-                              : hasRule(context, &StyleRules::ignoreRules, name);
+inline bool elementIgnored(xmlCbs* context, ZoneEntry* element) {
+  return ignoreAllOf(context) ? elementRule<&StyleRules::preserveRules>(context, element) == nullptr
+                              : elementRule<&StyleRules::ignoreRules>(context, element) != nullptr;
 }
 
 #endif  // CONVERT_NAMES_H

@@ -62,6 +62,12 @@ size_t runCut(const char* run, bool inCdata) {
   return cut;
 }
 
+// Drops the held run; its buffer goes back.
+void pendingDrop(xmlCbs* context) {
+  growRelease(context, context->pending);
+  context->pendingHeld = false;
+}
+
 // Converts heads of the held run while it is longer than the cut size: the
 // byte after the cut must be there, or a character could be cut in two.
 void pendingTextCut(xmlCbs* context) {
@@ -69,18 +75,12 @@ void pendingTextCut(xmlCbs* context) {
   while (pending.length > kRunCutSize && textRunWanted(context)) {
     const size_t head = runCut(pending.data, context->inCdata != 0);
     const size_t rest = pending.length - head;
-    char* copy = xmlCbsStrndup(context, pending.data, head);
-    if (copy == nullptr) {
-      growRelease(context, pending);
-      context->status = kStatusNoMemory;
-      return;
-    }
+    convertTextRun(context, pending.data, head);
     std::memmove(pending.data, pending.data + head, rest);
     pending.length = rest;
     pending.data[rest] = '\0';
-    convertTextRun(context, copy, head);
     // After a failure the rest of the run is dropped, as any text is then.
-    if (context->status != kStatusOk) growRelease(context, pending);
+    if (context->status != kStatusOk) pendingDrop(context);
   }
 }
 
@@ -103,7 +103,10 @@ bool isReference(const xmlCbs* context, int length) {
 // Adds bytes to the held run; false when memory runs out (the piece is then
 // lost, as when its copy fails).
 bool holdPiece(xmlCbs* context, const char* text, size_t size) {
-  if (growAppend(context, context->pending, text, size, kInitialPendingCapacity)) return true;
+  if (growAppend(context, context->pending, text, size, kInitialPendingCapacity)) {
+    context->pendingHeld = true;
+    return true;
+  }
   pendingTextFlush(context);
   context->status = kStatusNoMemory;
   return false;
@@ -138,7 +141,9 @@ void charDataReceive(void* userData, const char* text, int length) {
 }
 
 void pendingTextFlush(xmlCbs* context) {
-  if (context == nullptr || context->pending.data == nullptr) return;
-  const size_t length = context->pending.length;
-  convertTextRun(context, growTake(context->pending), length);
+  if (context == nullptr || !context->pendingHeld) return;
+  // The token copies the run: the buffer stays for the document's next run.
+  context->pendingHeld = false;
+  convertTextRun(context, context->pending.data, context->pending.length);
+  context->pending.length = 0;
 }

@@ -8,10 +8,13 @@
 
 /// Whether a run arriving now would be converted (an element is open and
 /// nothing is failing or skipped); otherwise it is dropped.
-bool textRunWanted(const xmlCbs* context);
+inline bool textRunWanted(const xmlCbs* context) {
+  return context != nullptr && context->zoneStack != nullptr && context->status == kStatusOk &&
+         context->skipDepth == 0 && context->lostDepth == 0;
+}
 
-/// Converts one run: `copy` is a counted block holding the run and a NUL,
-/// which the function takes over (it becomes the token's payload or is released).
-void convertTextRun(xmlCbs* context, char* copy, size_t length);
+/// Converts one run of `length` bytes at `text` (no NUL needed); the token
+/// copies them, so the caller keeps its buffer.
+void convertTextRun(xmlCbs* context, const char* text, size_t length);
 
 #endif  // CONVERT_TEXT_RUN_H

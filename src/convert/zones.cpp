@@ -15,7 +15,8 @@ constexpr size_t kShortKeySize = 256;
 int16_t beginNoIndex(xmlCbs* context) {
   ZoneEntry* entry = context->zoneStack;
   if (entry == nullptr) return kStatusBadArg;
-  const int16_t begun = zoneBegin(context, msg::kNoIndexZone, &entry->noIndexEnd);
+  const int16_t begun =
+      zoneBegin(context, {msg::kNoIndexZone, sizeof msg::kNoIndexZone - 1}, &entry->noIndexEnd);
   if (begun == kStatusOk) ++context->noIndexDepth;
   return begun;
 }
@@ -31,23 +32,20 @@ void endNoIndex(xmlCbs* context) {
 
 }  // namespace
 
-const char* zoneNameFor(xmlCbs* context, const char* name) {
-  StyleRule* rule = nullptr;
-  const char* zoneName = name;
-  if (ruleLookup(context, &StyleRules::zoneRules, name, &rule) == kStatusOk &&
-      rule->mappedName != nullptr) {
-    zoneName = rule->mappedName;
+TokenText zoneNameFor(xmlCbs* context, ZoneEntry* element) {
+  const StyleRule* rule = elementRule<&StyleRules::zoneRules>(context, element);
+  if (rule != nullptr && rule->mappedName != nullptr) {
+    return {rule->mappedName, std::strlen(rule->mappedName)};
   }
-  return zoneName;
+  return {element->elementName, zoneNameLength(element)};
 }
 
-int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end) {
-  if (context == nullptr || name == nullptr || end == nullptr) return kStatusBadArg;
-  const TokenText text{name, std::strlen(name)};
+int16_t zoneBegin(xmlCbs* context, TokenText name, TstrToken** end) {
+  if (context == nullptr || name.bytes == nullptr || end == nullptr) return kStatusBadArg;
   int16_t status = kStatusOk;
-  TstrToken* endToken = tokenMakeCopy(context, TOK_ZONE, text, {}, 0, kZoneEnd, &status);
+  TstrToken* endToken = tokenMakeCopy(context, TOK_ZONE, name, {}, 0, kZoneEnd, &status);
   if (endToken == nullptr) return status;
-  TstrToken* begin = tokenMakeCopy(context, TOK_ZONE, text, {}, 0, kZoneBegin, &status);
+  TstrToken* begin = tokenMakeCopy(context, TOK_ZONE, name, {}, 0, kZoneBegin, &status);
   if (begin == nullptr) {
     tokenRelease(context, endToken);
     return status;
@@ -57,54 +55,59 @@ int16_t zoneBegin(xmlCbs* context, const char* name, TstrToken** end) {
   return kStatusOk;
 }
 
-int16_t emitZoneAttr(xmlCbs* context, const char* name, const char* value) {
-  if (context == nullptr || name == nullptr || value == nullptr ||
+int16_t emitZoneAttr(xmlCbs* context, TokenText name, TokenText value) {
+  if (context == nullptr || name.bytes == nullptr || value.bytes == nullptr ||
       context->lastEvent != kEventStartTag) {
     return kStatusBadArg;
   }
-  const size_t valueLength = std::strlen(value);
-  return emitTokenCopy(context, TOK_ZONEATTR, {name, std::strlen(name)}, {value, valueLength},
-                       static_cast<TstrWord>(valueLength), 0);
+  return emitTokenCopy(context, TOK_ZONEATTR, name, value, static_cast<TstrWord>(value.length), 0);
 }
 
-int16_t emitBreaks(xmlCbs* context, const char* name, bool endTag) {
-  if (context == nullptr || name == nullptr) return kStatusBadArg;
-  // At an end tag the NoIndex end comes first; it needs no memory.
-  if (endTag) endNoIndex(context);
-  // Paragraph and sentence rules name the end tag as "/" and the element name;
-  // the key of a usual name is made on the stack.
-  const char* key = name;
+StyleRule* endRuleFromLists(xmlCbs* context, StyleRule* StyleRules::*list, const char* name,
+                            int16_t* status) {
+  if (rulesOf(context, list) == nullptr || name == nullptr) return nullptr;
+  // The key of a usual name is made on the stack.
+  const size_t nameLength = std::strlen(name);
   char shortKey[kShortKeySize];
   CountedBlock longKey(context, nullptr);
-  const bool breakRules = rulesOf(context, &StyleRules::sentenceRules) != nullptr ||
-                          rulesOf(context, &StyleRules::paragraphRules) != nullptr;
-  if (endTag && breakRules) {
-    const size_t nameLength = std::strlen(name);
-    char* keyText = shortKey;
-    if (nameLength + 2 > sizeof(shortKey)) {
-      longKey.reset(xmlCbsMalloc(context, nameLength + 2));
-      if (!longKey) {
-        context->status = kStatusNoMemory;
-        return context->status;
-      }
-      keyText = longKey.get();
+  char* key = shortKey;
+  if (nameLength + 2 > sizeof(shortKey)) {
+    longKey.reset(xmlCbsMalloc(context, nameLength + 2));
+    if (!longKey) {
+      *status = kStatusNoMemory;
+      return nullptr;
     }
-    keyText[0] = '/';
-    std::memcpy(keyText + 1, name, nameLength + 1);
-    key = keyText;
+    key = longKey.get();
   }
-  const bool sentence = hasRule(context, &StyleRules::sentenceRules, key);
-  const bool paragraph = hasRule(context, &StyleRules::paragraphRules, key);
+  key[0] = '/';
+  std::memcpy(key + 1, name, nameLength + 1);
+  return ruleOf(context, list, key);
+}
+
+int16_t emitBreaks(xmlCbs* context, bool endTag) {
+  if (context == nullptr || context->zoneStack == nullptr) return kStatusBadArg;
+  ZoneEntry* element = context->zoneStack;
   if (endTag) {
+    // The NoIndex end comes first; it needs no memory. Paragraph and
+    // sentence rules name the end tag as "/" and the element name.
+    endNoIndex(context);
+    const bool sentence =
+        elementEndRule<&StyleRules::sentenceRules>(context, element, &context->status) != nullptr;
+    if (context->status != kStatusOk) return context->status;
+    const bool paragraph =
+        elementEndRule<&StyleRules::paragraphRules>(context, element, &context->status) != nullptr;
+    if (context->status != kStatusOk) return context->status;
     if (sentence) context->status = emitToken(context, TOK_SENT);
     if (context->status == kStatusOk && paragraph) {
       context->status = emitToken(context, TOK_PARA);
     }
     return context->status;
   }
+  const bool sentence = elementRule<&StyleRules::sentenceRules>(context, element) != nullptr;
+  const bool paragraph = elementRule<&StyleRules::paragraphRules>(context, element) != nullptr;
   // NoIndex zones do not nest: inside an open one no further one begins.
-  const bool noIndex =
-      context->noIndexDepth == 0 && hasRule(context, &StyleRules::noindexRules, name);
+  const bool noIndex = context->noIndexDepth == 0 &&
+                       elementRule<&StyleRules::noindexRules>(context, element) != nullptr;
   if (sentence) context->status = emitToken(context, TOK_SENT);
   if (context->status == kStatusOk && paragraph) {
     context->status = emitToken(context, TOK_PARA);

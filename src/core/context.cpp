@@ -70,6 +70,7 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->parserRecycle = nullptr;
   context->documentBytes = 0;
   growRelease(context, context->pending);
+  context->pendingHeld = false;
   context->lastEvent = kEventNone;
   context->skipDepth = 0;
   context->lostDepth = 0;

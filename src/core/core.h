@@ -6,6 +6,7 @@
 #define CORE_CORE_H
 
 #include "core/ascii.h"
+#include "core/bytes.h"
 #include "core/fields.h"
 #include "core/grow_buffer.h"
 #include "core/memory.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/memory.h"
 
 bool growReserve(xmlCbs* context, GrowBuffer& buffer, size_t extra, size_t initial) {
@@ -24,8 +25,22 @@ bool growReserve(xmlCbs* context, GrowBuffer& buffer, size_t extra, size_t initi
 bool growAppend(xmlCbs* context, GrowBuffer& buffer, const void* bytes, size_t length,
                 size_t initial) {
   if (length == SIZE_MAX || !growReserve(context, buffer, length + 1, initial)) return false;
-  if (length > 0) std::memcpy(buffer.data + buffer.length, bytes, length);
+  bytesCopy(buffer.data + buffer.length, bytes, length);
   buffer.length += length;
+  buffer.data[buffer.length] = '\0';
+  return true;
+}
+
+bool growAppendBoth(xmlCbs* context, GrowBuffer& buffer, std::string_view first,
+                    std::string_view second) {
+  if (first.size() >= SIZE_MAX - second.size() ||
+      !growReserve(context, buffer, first.size() + second.size() + 1)) {
+    return false;
+  }
+  char* at = buffer.data + buffer.length;
+  bytesCopy(at, first.data(), first.size());
+  bytesCopy(at + first.size(), second.data(), second.size());
+  buffer.length += first.size() + second.size();
   buffer.data[buffer.length] = '\0';
   return true;
 }

@@ -4,6 +4,7 @@
 #define CORE_GROW_BUFFER_H
 
 #include <cstddef>
+#include <string_view>
 
 struct xmlCbs;
 
@@ -23,6 +24,9 @@ struct GrowBuffer {
 /// Appends `length` bytes and keeps a NUL after them; false as growReserve.
 [[nodiscard]] bool growAppend(xmlCbs* context, GrowBuffer& buffer, const void* bytes, size_t length,
                               size_t initial = 0);
+/// Appends `first`, then `second`, and keeps a NUL after them; false as growReserve.
+[[nodiscard]] bool growAppendBoth(xmlCbs* context, GrowBuffer& buffer, std::string_view first,
+                                  std::string_view second);
 /// Hands the block over to the caller; the buffer becomes empty.
 char* growTake(GrowBuffer& buffer);
 /// Releases the block; the buffer becomes empty.

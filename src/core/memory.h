@@ -47,7 +47,9 @@ class CountedBlock {
   }
   CountedBlock(const CountedBlock&) = delete;
   CountedBlock& operator=(const CountedBlock&) = delete;
-  ~CountedBlock() { xmlCbsMemFree(context_, block_); }
+  ~CountedBlock() {
+    if (block_ != nullptr) xmlCbsMemFree(context_, block_);
+  }
 
   template <typename T = char>
   [[nodiscard]] T* get() const {

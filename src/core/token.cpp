@@ -24,6 +24,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/bytes.h"
+
 namespace {
 
 // A word of TstrToken that a value can go to.
@@ -256,7 +258,7 @@ size_t roomFor(Word word, TokenText text) {
 TstrWord copyText(char*& at, size_t room, TokenText text) {
   if (room == 0) return 0;
   char* copy = at;
-  if (text.length > 0) std::memcpy(copy, text.bytes, text.length);
+  bytesCopy(copy, text.bytes, text.length);
   copy[text.length] = '\0';
   at += room;
   return reinterpret_cast<TstrWord>(copy);
@@ -299,6 +301,28 @@ TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWor
 }
 
 template <size_t L>
+TstrToken* roomMaker(xmlCbs* context, size_t secondLength, TstrWord third, char** room,
+                     int16_t* status) {
+  constexpr TokenLayout layout = kTokenLayouts[L];
+  if constexpr (layout.first != Word::kNone || layout.second == Word::kNone) {
+    *status = kStatusBadArg;  // the room is for a kind whose only text is its second
+    return nullptr;
+  } else {
+    if (secondLength == SIZE_MAX) {
+      *status = kStatusNoMemory;
+      return nullptr;
+    }
+    const TokenLayout* found = nullptr;
+    TstrToken* token = tokenObtain(context, layout.kind, &found, secondLength + 1, status);
+    if (token == nullptr) return nullptr;
+    *room = textsOf(token);
+    (*room)[secondLength] = '\0';
+    placeValues(*token, layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
+    return token;
+  }
+}
+
+template <size_t L>
 int16_t releaser(xmlCbs* context, TstrToken* token) {
   constexpr TokenLayout layout = kTokenLayouts[L];
   // A live context takes back only the tokens it made.
@@ -318,21 +342,23 @@ int16_t releaser(xmlCbs* context, TstrToken* token) {
     osFree(token);
     return kStatusOk;
   }
-  // The size the token was obtained with tells its cache class without asking the heap.
+  // The size the token was obtained with tells its cache class without asking
+  // the heap. A second text with its length in the third word ends the
+  // copies: they take up to its end, with no text measured again.
   size_t room = 0;
-  if (copied) {
+  if (copied && second != 0 && layout.third != Word::kNone) {
+    room = static_cast<size_t>(second - reinterpret_cast<TstrWord>(textsOf(token))) +
+           static_cast<size_t>(wordOf(*token, layout.third)) + 1;
+  } else if (copied) {
     if (first != 0) room += std::strlen(reinterpret_cast<const char*>(first)) + 1;
-    if (second != 0) {
-      room += (layout.third != Word::kNone ? static_cast<size_t>(wordOf(*token, layout.third))
-                                           : std::strlen(reinterpret_cast<const char*>(second))) +
-              1;
-    }
+    if (second != 0) room += std::strlen(reinterpret_cast<const char*>(second)) + 1;
   }
   xmlCbsMemFreeSized(context, token, kTextsOffset + room + 1);
   return kStatusOk;
 }
 
 using CopyMaker = TstrToken* (*)(xmlCbs*, TokenText, TokenText, TstrWord, int16_t, int16_t*);
+using RoomMaker = TstrToken* (*)(xmlCbs*, size_t, TstrWord, char**, int16_t*);
 using Releaser = int16_t (*)(xmlCbs*, TstrToken*);
 
 template <size_t... L>
@@ -340,10 +366,15 @@ constexpr std::array<CopyMaker, sizeof...(L)> copyMakers(std::index_sequence<L..
   return {&copyMaker<L>...};
 }
 template <size_t... L>
+constexpr std::array<RoomMaker, sizeof...(L)> roomMakers(std::index_sequence<L...>) {
+  return {&roomMaker<L>...};
+}
+template <size_t... L>
 constexpr std::array<Releaser, sizeof...(L)> releasers(std::index_sequence<L...>) {
   return {&releaser<L>...};
 }
 constexpr auto kCopyMakers = copyMakers(std::make_index_sequence<kTokenLayouts.size()>());
+constexpr auto kRoomMakers = roomMakers(std::make_index_sequence<kTokenLayouts.size()>());
 constexpr auto kReleasers = releasers(std::make_index_sequence<kTokenLayouts.size()>());
 
 // Position of the kind's layout in kTokenLayouts, or kNoLayout.
@@ -366,21 +397,12 @@ TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first, TokenTe
 
 TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, TstrWord third,
                          char** room, int16_t* status) {
-  const TokenLayout* layout = layoutOf(kind);
-  if (layout != nullptr && (layout->first != Word::kNone || layout->second == Word::kNone)) {
-    *status = kStatusBadArg;  // the room is for a kind whose only text is its second
+  const uint8_t at = layoutIndexOf(kind);
+  if (at == kNoLayout || context == nullptr) {
+    *status = kStatusBadArg;
     return nullptr;
   }
-  if (secondLength == SIZE_MAX) {
-    *status = kStatusNoMemory;
-    return nullptr;
-  }
-  TstrToken* token = tokenObtain(context, kind, &layout, secondLength + 1, status);
-  if (token == nullptr) return nullptr;
-  *room = textsOf(token);
-  (*room)[secondLength] = '\0';
-  placeValues(*token, *layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
-  return token;
+  return kRoomMakers[at](context, secondLength, third, room, status);
 }
 
 void tokenPass(xmlCbs* context, TstrToken* token) {

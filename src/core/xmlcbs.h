@@ -103,8 +103,11 @@ struct xmlCbs {
   uint8_t docCarryLength;
   // Character data held back until the parser's run is complete: expat cuts
   // runs where its input ends and inside CDATA sections; the pieces are
-  // joined here before they are converted.
+  // joined here before they are converted. The buffer is kept across the
+  // runs of a document (released by xmlCbsCleanUp); pendingHeld says whether
+  // it holds a run now (an empty one too).
   GrowBuffer pending;
+  bool pendingHeld;
   FieldIndex* fieldIndex;         // lookup of fieldList by name; counted
   TstrToken* liveTokens;          // made tokens not yet released, newest first (see token.h)
   BlockCache blockCache;          // small blocks released since the first document

@@ -4,21 +4,24 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/memory.h"
 #include "core/token.h"
 
 int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name) {
   if (context == nullptr || top == nullptr) return kStatusBadArg;
-  const size_t nameSize = name != nullptr ? std::strlen(name) + 1 : 0;
+  const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+  const size_t nameSize = name != nullptr ? nameLength + 1 : 0;
   if (nameSize > SIZE_MAX - sizeof(ZoneEntry)) return kStatusNoMemory;
   auto* entry = static_cast<ZoneEntry*>(xmlCbsMalloc(context, sizeof(ZoneEntry) + nameSize));
   if (entry == nullptr) return kStatusNoMemory;
   char* copy = nullptr;
   if (name != nullptr) {
     copy = reinterpret_cast<char*>(entry + 1);
-    std::memcpy(copy, name, nameSize);
+    bytesCopy(copy, name, nameSize);
   }
-  *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, false, false, false, *top};
+  const auto kept = static_cast<uint32_t>(nameLength < kLongZoneName ? nameLength : kLongZoneName);
+  *entry = ZoneEntry{copy, 0, nullptr, nullptr, nullptr, 0, false, false, kept, *top};
   *top = entry;
   ++context->zoneDepth;
   return kStatusOk;
@@ -30,10 +33,15 @@ int16_t zonePop(xmlCbs* context, ZoneEntry** top) {
   *top = entry->next;
   tokenRelease(context, entry->zoneEnd);
   tokenRelease(context, entry->noIndexEnd);
-  const size_t nameSize = entry->elementName != nullptr ? std::strlen(entry->elementName) + 1 : 0;
+  const size_t nameSize = entry->elementName != nullptr ? zoneNameLength(entry) + 1 : 0;
   xmlCbsMemFreeSized(context, entry, sizeof(ZoneEntry) + nameSize);
   --context->zoneDepth;
   return context->zoneDepth < 0 ? kStatusBadArg : kStatusOk;
+}
+
+size_t zoneNameLength(const ZoneEntry* entry) {
+  if (entry->elementName == nullptr) return 0;
+  return entry->nameLength != kLongZoneName ? entry->nameLength : std::strlen(entry->elementName);
 }
 
 int16_t zonePopAll(xmlCbs* context, ZoneEntry** top) {

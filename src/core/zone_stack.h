@@ -6,7 +6,7 @@
 
 #include "core/xmlcbs.h"
 
-struct StyleRule;
+struct RuleSlot;
 
 /// One open element: a counted block of the context, its name copied behind it.
 struct ZoneEntry {
@@ -17,10 +17,10 @@ struct ZoneEntry {
   // memory at the end tag can leave a zone open; null when none began.
   TstrToken* zoneEnd;
   TstrToken* noIndexEnd;
-  // The element's field rule, looked up at its first text (the rules do not
-  // change during a document); fieldRuleKnown tells whether that happened.
-  StyleRule* fieldRule;
-  bool fieldRuleKnown;
+  // The element's rules, found at its first question (the rules do not
+  // change during a document): its slot of the rule table, or null.
+  const RuleSlot* rules;
+  uint8_t rulesFrom;  // an ElementRulesFrom (convert/names.h): unknown, table, lists
   // The element's noindex rule took effect while conversion was failed: no
   // NoIndex zone began, but noIndexDepth counts it until the end tag.
   bool noIndexHeld;
@@ -28,8 +28,16 @@ struct ZoneEntry {
   // last text piece of this element that went to a field: the next piece is
   // joined to it with a space, otherwise the two touch and join as they stand.
   bool spaceSinceLastPiece;
+  // Bytes of elementName, or kLongZoneName when they are that many or more
+  // (then measured again when asked): measured once, when it is pushed.
+  uint32_t nameLength;
   ZoneEntry* next;
 };
+
+inline constexpr uint32_t kLongZoneName = UINT32_MAX;
+
+/// The length of the entry's name (0 for none).
+size_t zoneNameLength(const ZoneEntry* entry);
 
 /// Pushes a copy of `name`: 0, -2 (null context) or -22 (nothing pushed).
 [[nodiscard]] int16_t zonePush(xmlCbs* context, ZoneEntry** top, const char* name);

@@ -27,8 +27,36 @@ constexpr size_t ruleListSlot(StyleRule* StyleRules::*list) {
 struct RuleTable {
   static constexpr size_t kLetterWords = 512 / 64;
   uint64_t firstLetters[kRuleLists.size()][kLetterWords];
+  // The folded first bytes of every slot's name: a name whose byte is not
+  // here has no slot, and no rule in any list.
+  uint64_t slotLetters[256 / 64];
   size_t mask;  // slots - 1; the slots follow
 };
+
+/// The lists whose entries also name end tags ("/" and the element name).
+inline constexpr std::array<StyleRule * StyleRules::*, 2> kRuleEndLists{&StyleRules::paragraphRules,
+                                                                        &StyleRules::sentenceRules};
+
+/// Position of `list` in kRuleEndLists (kRuleEndLists.size() for none).
+constexpr size_t ruleEndListSlot(StyleRule* StyleRules::*list) {
+  for (size_t slot = 0; slot < kRuleEndLists.size(); ++slot) {
+    if (kRuleEndLists[slot] == list) return slot;
+  }
+  return kRuleEndLists.size();
+}
+
+/// The rules of one name (ignoring ASCII case): per list the entry that
+/// ruleFind would find for it, and per end list the entry it would find for
+/// "/" and the name. An element's start tag finds its slot once.
+struct RuleSlot {
+  const char* name;  // null: free slot
+  uint32_t hash;
+  StyleRule* first[kRuleLists.size()];
+  StyleRule* endFirst[kRuleEndLists.size()];
+};
+
+/// The slot of `name`, or null when no list names it nor "/" and it.
+const RuleSlot* ruleTableSlot(const RuleTable& table, const char* name);
 
 /// The bit of `name` among the first letters: its first byte folded, or 256
 /// and the byte after a leading "/".

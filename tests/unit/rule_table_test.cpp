@@ -24,10 +24,12 @@ const std::vector<Entry> kEntries = {
     {&StyleRules::paragraphRules, "/p"},    {&StyleRules::paragraphRules, "P"},
     {&StyleRules::sentenceRules, "/Title"}, {&StyleRules::noindexRules, "note"},
     {&StyleRules::preserveRules, "keep"},   {&StyleRules::suppressRules, "script"},
+    {&StyleRules::paragraphRules, "/End"},  {&StyleRules::sentenceRules, "//p"},
+    {&StyleRules::paragraphRules, "/END"},
 };
-const char* const kQueries[] = {"title",  "Title", "TITLE", "/title", "/p",    "/P",
-                                "p",      "/",     "/x",    "skip",   "note",  "keep",
-                                "script", "none",  "",      "titl",   "titles"};
+const char* const kQueries[] = {"title", "Title", "TITLE",  "/title", "/p",   "/P",     "p",
+                                "/",     "/x",    "skip",   "note",   "keep", "script", "none",
+                                "",      "titl",  "titles", "end",    "END",  "/End",   "x"};
 
 class RuleTableTest : public ::testing::Test {
  protected:
@@ -75,6 +77,35 @@ TEST_F(RuleTableTest, AnswersAsTheListsDo) {
   EXPECT_STREQ(rule->xmltag, "TITLE");  // the entry nearer the head
   EXPECT_EQ(ruleLookup(context_, &StyleRules::zoneRules, nullptr, &rule), kStatusBadArg);
   EXPECT_EQ(rule, nullptr);
+}
+
+// An element's slot answers each list for its name, and each end list for
+// "/" and its name, as the walk does; a name that no list names has none.
+TEST_F(RuleTableTest, ANamesSlotAnswersItsStartAndEndTag) {
+  ASSERT_EQ(ruleTableBuild(context_), kStatusOk);
+  ASSERT_NE(rules_->table, nullptr);
+  for (const char* name : kQueries) {
+    const RuleSlot* slot = ruleTableSlot(*rules_->table, name);
+    bool named = false;
+    for (size_t list = 0; list < kRuleLists.size(); ++list) {
+      StyleRule* walked = nullptr;
+      ruleFind(context_, rules_->*kRuleLists[list].list, name, &walked);
+      EXPECT_EQ(slot != nullptr ? slot->first[list] : nullptr, walked)
+          << kRuleLists[list].element << " " << name;
+      named = named || walked != nullptr;
+    }
+    const std::string endKey = std::string("/") + name;
+    for (size_t list = 0; list < kRuleEndLists.size(); ++list) {
+      StyleRule* walked = nullptr;
+      ruleFind(context_, rules_->*kRuleEndLists[list], endKey.c_str(), &walked);
+      EXPECT_EQ(slot != nullptr ? slot->endFirst[list] : nullptr, walked) << endKey;
+      named = named || walked != nullptr;
+    }
+    EXPECT_EQ(slot != nullptr, named) << name;
+  }
+  const RuleSlot* end = ruleTableSlot(*rules_->table, "end");
+  ASSERT_NE(end, nullptr);
+  EXPECT_STREQ(end->endFirst[ruleEndListSlot(&StyleRules::paragraphRules)]->xmltag, "/END");
 }
 
 TEST_F(RuleTableTest, WithoutMemoryForTheTableTheListsAnswer) {
