@@ -138,12 +138,14 @@ class Listing : public Formatter {
 class Quiet : public Formatter {
  public:
   void token(const tstrhost::TokenView&, DocumentWriter&) override {}
+  bool readsTokens() const override { return false; }
 };
 
 // One line per document: its status and its tokens by kind.
 class Count : public Formatter {
  public:
   void token(const tstrhost::TokenView&, DocumentWriter&) override {}
+  bool readsTokens() const override { return false; }
   void end(const DocumentResult& result, DocumentWriter& writer) override {
     std::string& out = writer.buffer();
     out += displayName(result.name);

@@ -133,7 +133,25 @@ std::string latin1ToUtf8(std::string_view bytes) {
 }
 
 void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
+  const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
   for (std::size_t at = 0; at < bytes.size();) {
+    // The bytes shown as they are go out as one run.
+    std::size_t end = at;
+    while (end < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[end]);
+      if (byte < 0x80) {
+        if (byte < 0x20 || byte == 0x7f || (quoting && (byte == '\\' || byte == '"'))) break;
+        ++end;
+        continue;
+      }
+      const std::size_t length = escape == Escape::kAscii ? 0 : sequenceLength(bytes, end);
+      if (length == 0 || isControlCharacter(codePoint(bytes, end, length))) break;
+      end += length;
+    }
+    out.append(bytes.data() + at, end - at);
+    at = end;
+    if (at == bytes.size()) break;
+    // One byte or character that is escaped (or, in running text, a line feed or tab).
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (byte < 0x80) {
       appendAsciiByte(out, bytes[at], escape);
@@ -146,12 +164,7 @@ void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
       ++at;
       continue;
     }
-    const uint32_t value = codePoint(bytes, at, length);
-    if (isControlCharacter(value)) {
-      appendUnicode(out, value);
-    } else {
-      out.append(bytes.substr(at, length));
-    }
+    appendUnicode(out, codePoint(bytes, at, length));
     at += length;
   }
 }
