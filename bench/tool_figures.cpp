@@ -211,20 +211,23 @@ void corpusFigures(const ToolFigureSetup& s, const std::vector<std::string>& bas
 
   const int cores = usableCores();
   std::printf("\n-j curve: wall s, fastest round; %d cores usable (shared: the machine's own\n"
-              "curve is xmlwf run as N processes over every N-th file each)\n",
+              "curve is xmlwf run as N processes over every N-th file each); CPU s of all threads\n"
+              "or processes (growth over -j 1 is contention, or cores slowed by their neighbours)\n",
               cores);
-  std::printf("%6s %12s %8s %11s %12s %8s %11s\n", "-j", "fltxml wall", "x -j 1", "efficiency",
-              "xmlwf wall", "x one", "efficiency");
+  std::printf("%6s %12s %8s %11s %7s %12s %8s %11s %7s\n", "-j", "fltxml wall", "x -j 1",
+              "efficiency", "CPU s", "xmlwf wall", "x one", "efficiency", "CPU s");
   double toolSpeedUp = 0, wfSpeedUp = 0;
   for (std::size_t i = 0; i < std::size(kCurve); ++i) {
     const double n = kCurve[i];
     const double used = std::min(n, static_cast<double>(std::max(cores, 1)));
     const double t = tool[i].wallMin() > 0 ? tool[0].wallMin() / tool[i].wallMin() : 0;
-    std::printf("%6u %12.2f %8.2f %10.0f%%", kCurve[i], tool[i].wallMin(), t, t / used * 100);
+    std::printf("%6u %12.2f %8.2f %10.0f%% %7.2f", kCurve[i], tool[i].wallMin(), t,
+                t / used * 100, tool[i].cpuMin());
     if (!xmlwf.empty()) {
       const double w =
           wfParallel[i].wallMin() > 0 ? wfParallel[0].wallMin() / wfParallel[i].wallMin() : 0;
-      std::printf(" %12.2f %8.2f %10.0f%%", wfParallel[i].wallMin(), w, w / used * 100);
+      std::printf(" %12.2f %8.2f %10.0f%% %7.2f", wfParallel[i].wallMin(), w, w / used * 100,
+                  wfParallel[i].cpuMin());
       if (kCurve[i] == kParallelStreams) wfSpeedUp = w;
     }
     std::printf("\n");
