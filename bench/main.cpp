@@ -59,7 +59,7 @@ struct Options {
   bool gigabyte = true;
   bool goalsOnly = false;
   bool toolOnly = false;  // only the filter over the corpus and the fltxml section
-  std::string compare;  // --compare PATH: another build of the module beside the filter
+  std::string compare;    // --compare PATH: another build of the module beside the filter
   uint64_t gigabyteBytes = uint64_t{1} << 30;
   // Child modes.
   std::string childContender;  // --child-file CONTENDER PATH

@@ -190,8 +190,7 @@ void corpusFigures(const ToolFigureSetup& s, const std::vector<std::string>& bas
   const double wfCpu = wf.cpu.empty() ? 0 : wf.cpuMin();
   if (filter > 0) {
     std::printf("%-36s %8.2f %9s %8s %9s %9.2f %8s\n", "the filter alone (in process, above)",
-                filter, "", "", "", 1.0,
-                wfCpu > 0 ? fixed(filter / wfCpu, "").c_str() : "-");
+                filter, "", "", "", 1.0, wfCpu > 0 ? fixed(filter / wfCpu, "").c_str() : "-");
   }
   const auto row = [filter, wfCpu](const char* name, const Best& b) {
     const char* unset = "-";
@@ -210,10 +209,11 @@ void corpusFigures(const ToolFigureSetup& s, const std::vector<std::string>& bas
   }
 
   const int cores = usableCores();
-  std::printf("\n-j curve: wall s, fastest round; %d cores usable (shared: the machine's own\n"
-              "curve is xmlwf run as N processes over every N-th file each); CPU s of all threads\n"
-              "or processes (growth over -j 1 is contention, or cores slowed by their neighbours)\n",
-              cores);
+  std::printf(
+      "\n-j curve: wall s, fastest round; %d cores usable (shared: the machine's own\n"
+      "curve is xmlwf run as N processes over every N-th file each); CPU s of all threads\n"
+      "or processes (growth over -j 1 is contention, or cores slowed by their neighbours)\n",
+      cores);
   std::printf("%6s %12s %8s %11s %7s %12s %8s %11s %7s\n", "-j", "fltxml wall", "x -j 1",
               "efficiency", "CPU s", "xmlwf wall", "x one", "efficiency", "CPU s");
   double toolSpeedUp = 0, wfSpeedUp = 0;
@@ -221,8 +221,8 @@ void corpusFigures(const ToolFigureSetup& s, const std::vector<std::string>& bas
     const double n = kCurve[i];
     const double used = std::min(n, static_cast<double>(std::max(cores, 1)));
     const double t = tool[i].wallMin() > 0 ? tool[0].wallMin() / tool[i].wallMin() : 0;
-    std::printf("%6u %12.2f %8.2f %10.0f%% %7.2f", kCurve[i], tool[i].wallMin(), t,
-                t / used * 100, tool[i].cpuMin());
+    std::printf("%6u %12.2f %8.2f %10.0f%% %7.2f", kCurve[i], tool[i].wallMin(), t, t / used * 100,
+                tool[i].cpuMin());
     if (!xmlwf.empty()) {
       const double w =
           wfParallel[i].wallMin() > 0 ? wfParallel[0].wallMin() / wfParallel[i].wallMin() : 0;
