@@ -173,16 +173,37 @@ StreamPool::StreamPool(const tstrhost::FilterModule& module, const ToolDriver& d
 }
 
 int16_t StreamPool::init(const char* styleDir, std::vector<tstrhost::ErrorRecord>* errors) {
-  int16_t result = TSTR_STATUS_OK;
-  for (std::size_t i = 0; i < streams_.size(); ++i) {
+  // Every stream loads the style file for itself; the loads run side by
+  // side, one thread each, so that a large file is paid for about once.
+  struct Load {
     std::vector<tstrhost::ErrorRecord> reports;
     int16_t status = TSTR_STATUS_OK;
-    {
-      ErrorCapture capture(&reports);
-      status = streams_[i]->init(styleDir);
+    std::exception_ptr failure;
+  };
+  std::vector<Load> loads(streams_.size());
+  const auto load = [this, styleDir, &loads](std::size_t i) {
+    try {
+      ErrorCapture capture(&loads[i].reports);
+      loads[i].status = streams_[i]->init(styleDir);
+    } catch (...) {
+      loads[i].failure = std::current_exception();
     }
-    if (i == 0 && errors != nullptr) *errors = std::move(reports);
-    if (status != TSTR_STATUS_OK && result == TSTR_STATUS_OK) result = status;
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(streams_.size());
+  try {
+    for (std::size_t i = 1; i < streams_.size(); ++i) threads.emplace_back(load, i);
+  } catch (...) {
+    for (std::thread& thread : threads) thread.join();
+    throw;
+  }
+  if (!streams_.empty()) load(0);
+  for (std::thread& thread : threads) thread.join();
+  int16_t result = TSTR_STATUS_OK;
+  for (std::size_t i = 0; i < loads.size(); ++i) {
+    if (loads[i].failure) std::rethrow_exception(loads[i].failure);
+    if (i == 0 && errors != nullptr) *errors = std::move(loads[i].reports);
+    if (loads[i].status != TSTR_STATUS_OK && result == TSTR_STATUS_OK) result = loads[i].status;
   }
   return result;
 }
