@@ -6,6 +6,7 @@
 // memory and the time to the first line.
 #include "tool_figures.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <spawn.h>
@@ -118,6 +119,8 @@ double firstByteSeconds(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  // The tool says on standard error that its output was closed.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   std::vector<std::string> copies = argv;
   for (std::string& arg : copies) args.push_back(arg.data());
