@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 
@@ -44,6 +45,29 @@ ChildRun runChild(const std::vector<std::string>& argv, bool quiet) {
     run.output.append(buffer, static_cast<size_t>(got));
   }
   ::close(pipeEnds[0]);
+  ChildRun waited = awaitChild(pid);
+  waited.output = std::move(run.output);
+  return waited;
+}
+
+int startDiscarding(const std::vector<std::string>& argv) {
+  if (argv.empty()) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? static_cast<int>(pid) : -1;
+}
+
+ChildRun awaitChild(int pid) {
+  ChildRun run;
+  if (pid <= 0) return run;
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -53,6 +77,28 @@ ChildRun runChild(const std::vector<std::string>& argv, bool quiet) {
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   run.maxRssKiB = static_cast<uint64_t>(usage.ru_maxrss);
   return run;
+}
+
+ChildRun runMeasured(const std::vector<std::string>& argv) {
+  std::vector<std::string> through = {selfPath(), kMeasureFlag};
+  through.insert(through.end(), argv.begin(), argv.end());
+  const ChildRun middle = runChild(through, true);
+  ChildRun run;
+  int ok = 0;
+  unsigned long long peak = 0;
+  if (std::sscanf(middle.output.c_str(), "%d %lf %llu", &ok, &run.cpuSeconds, &peak) == 3) {
+    run.ok = ok != 0;
+    run.maxRssKiB = peak;
+  }
+  return run;
+}
+
+int measureChildMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  const ChildRun run = awaitChild(startDiscarding(args));
+  std::printf("%d %.6f %llu\n", run.ok ? 1 : 0, run.cpuSeconds,
+              static_cast<unsigned long long>(run.maxRssKiB));
+  return 0;
 }
 
 std::string selfPath() {

@@ -20,6 +20,21 @@ struct ChildRun {
 /// `quiet`, the child's standard error goes to /dev/null.
 ChildRun runChild(const std::vector<std::string>& argv, bool quiet = false);
 
+/// Starts `argv` with standard output and standard error on /dev/null;
+/// returns its process id, or -1.
+int startDiscarding(const std::vector<std::string>& argv);
+/// Waits for a child started by startDiscarding; its output stays empty.
+ChildRun awaitChild(int pid);
+
+/// Runs `argv` through a copy of this program started with kMeasureFlag, so
+/// that the peak memory is the child's alone (a spawned child's own peak
+/// starts at its parent's, which holds the corpus); output goes to /dev/null.
+ChildRun runMeasured(const std::vector<std::string>& argv);
+/// The option that makes this program a measuring intermediary: argv[2...]
+/// is run and its status, CPU time and peak memory printed. Returns the exit status.
+inline constexpr const char* kMeasureFlag = "--measure-child";
+int measureChildMain(int argc, char** argv);
+
 /// The path of the running program.
 std::string selfPath();
 

@@ -4,7 +4,8 @@
 // load of a style.xml of 100 000 rules, and the targets, printed as one report.
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
-//             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--held-only] [--compare PATH]
+//             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--held-only] [--tool-only]
+//             [--compare PATH]
 //   FLT_BENCH_SKIP_GIGABYTE=1 skips the gigabyte file; FLT_BENCH_GIGABYTE_MIB=N
 //   sets its size.
 #include <malloc.h>
@@ -59,6 +60,7 @@ struct Options {
   bool gigabyte = true;
   bool goalsOnly = false;
   bool heldOnly = false;  // only the bytes per held token
+  bool toolOnly = false;  // only the filter over the corpus and the fltxml section
   std::string compare;    // --compare PATH: another build of the module beside the filter
   uint64_t gigabyteBytes = uint64_t{1} << 30;
   // Child modes.
@@ -788,6 +790,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
       options->goalsOnly = true;
     } else if (arg == "--held-only") {
       options->heldOnly = true;
+    } else if (arg == "--tool-only") {
+      options->toolOnly = true;
     } else if (arg == "--compare" && value(&options->compare)) {
     } else if (arg == "--digests-only") {
       options->digestsOnly = true;
@@ -815,9 +819,44 @@ bool parseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
+// The "== fltxml" section: the tool in child processes beside the filter
+// alone over the corpus (options.filterCldrSeconds) and xmlwf.
+void toolSection(const Options& options) {
+  std::printf("\n== fltxml (child processes)\n");
+  ToolFigureSetup tool;
+  tool.tool = options.tool;
+  tool.module = options.module;
+  tool.style = options.style;
+  tool.cldr = options.cldr;
+  tool.filterSeconds = options.filterCldrSeconds;
+  tool.rounds = std::max(3, options.reps - 2);
+  tool.largeBytes = options.toolLargeBytes;
+  tool.writeLarge = writeArticlesFile;
+  tool.target = addTarget;
+  toolFigures(tool);
+  std::fflush(stdout);
+}
+
+// --tool-only: the filter and bare expat over the corpus, then the fltxml section.
+int toolOnly(Options& options, const Field& field) {
+  std::printf("== the filter alone over the corpus (in process)\n");
+  printThroughputHeader();
+  Workload workload = loadXmlFiles("cldr-core", options.cldr);
+  if (!workload.documents.empty()) {
+    const auto results = measureSideBySide({field.filter.get(), field.expatBare.get()}, workload,
+                                           std::max(3, options.reps - 2));
+    printThroughput(workload.name, workload.bytes, results, field.expatBare.get());
+    options.filterCldrSeconds = results.front().seconds.min;
+  }
+  toolSection(options);
+  printTargets();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], kMeasureFlag) == 0) return measureChildMain(argc, argv);
   Options options;
   if (!parseOptions(argc, argv, &options)) return 2;
   if (!options.childContender.empty() || !options.childFamily.empty()) return runChildMode(options);
@@ -849,6 +888,7 @@ int main(int argc, char** argv) {
     heldTokenBytes(options);
     return 0;
   }
+  if (options.toolOnly) return toolOnly(options, field);
 
   std::printf(
       "flt_xml benchmark: %d timed rounds per case (CPU time), module %s, rules %s/style.xml\n",
@@ -901,18 +941,7 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  std::printf("\n== fltxml (child processes; one pass each)\n");
-  ToolFigureSetup tool;
-  tool.tool = options.tool;
-  tool.module = options.module;
-  tool.style = options.style;
-  tool.cldr = options.cldr;
-  tool.filterSeconds = options.filterCldrSeconds;
-  tool.largeBytes = options.toolLargeBytes;
-  tool.writeLarge = writeArticlesFile;
-  tool.target = addTarget;
-  toolFigures(tool);
-  std::fflush(stdout);
+  toolSection(options);
 
   std::printf("\n== gigabyte file token (each parser in a child process; one pass)\n");
   gigabyte(options);

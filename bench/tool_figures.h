@@ -1,7 +1,7 @@
 // tool_figures.h - fltxml measured as people run it: a child process over the
-// CLDR corpus, beside the filter alone (measured in this run) and xmlwf, with
-// -j 1 against -j 8, and one large generated document for memory and the
-// time to the first line.
+// CLDR corpus, beside the filter alone (measured in this run) and xmlwf, in
+// interleaved rounds; the -j curve beside xmlwf run as that many processes; and
+// one large generated document for memory and the time to the first line.
 #ifndef BENCH_TOOL_FIGURES_H
 #define BENCH_TOOL_FIGURES_H
 
@@ -17,6 +17,7 @@ struct ToolFigureSetup {
   std::string style;         // the style directory
   std::string cldr;          // the CLDR corpus
   double filterSeconds = 0;  // the filter alone over the corpus, CPU seconds (0: not measured)
+  int rounds = 3;            // interleaved rounds; figures are the fastest round
   uint64_t largeBytes = 0;   // size of the generated document
   /// Writes the generated document; returns its size.
   std::function<uint64_t(const std::string& path, uint64_t bytes)> writeLarge;

@@ -5,7 +5,8 @@
 # floor model, the filter, libxml2, with ratios), the thread-scaling curve,
 # bytes per held token, throughput and linearity, the gigabyte file token,
 # the idle debug log, the token digests. Arguments go to flt_bench, e.g.
-# --quick, --reps N, --no-digests, --goals-only, --compare OTHER/flt_xml.so.
+# --quick, --reps N, --no-digests, --goals-only, --compare OTHER/flt_xml.so,
+# --tool-only (only the filter over the corpus and the fltxml section).
 # FLT_BENCH_SKIP_GIGABYTE=1 skips the
 # gigabyte file token; FLT_BENCH_GIGABYTE_MIB=N changes its size.
 set -euo pipefail

@@ -43,8 +43,33 @@ struct TokenView {
   /// Made TOK_FIELD: whether its rule is marked "override".
   bool fieldOverrides() const { return (flags & TSTR_FIELD_FLAG_NO_OVERRIDE) == 0; }
 
-  /// A live token (null for a null token) that came from `origin`.
-  static TokenView of(const TstrToken* token, TokenOrigin origin);
+  /// A live token (null for a null token) that came from `origin`. Inline:
+  /// it is made for every token that putToken receives.
+  static TokenView of(const TstrToken* token, TokenOrigin origin) {
+    TokenView view;
+    view.origin = token == nullptr ? TokenOrigin::kNullEnd : origin;
+    if (token == nullptr) return view;
+    view.kind = token->kind;
+    view.flags = token->flags;
+    view.dataA = token->dataA;
+    view.dataB = token->dataB;
+    view.dataC = token->dataC;
+    view.dataD = token->dataD;
+    if (origin != TokenOrigin::kMade) return view;
+    if (token->text != nullptr) view.text = std::string_view(token->text, token->textLen);
+    const bool named = token->kind == TSTR_TOK_FIELD || token->kind == TSTR_TOK_ZONE ||
+                       token->kind == TSTR_TOK_ZONEATTR;
+    const bool valued = token->kind == TSTR_TOK_FIELD || token->kind == TSTR_TOK_ZONEATTR;
+    if (named) {
+      view.nameNull = token->dataA == 0;
+      if (!view.nameNull) view.nameChars = reinterpret_cast<const char*>(token->dataA);
+    }
+    if (valued) {
+      view.valueNull = token->dataD == 0;
+      if (!view.valueNull) view.valueChars = reinterpret_cast<const char*>(token->dataD);
+    }
+    return view;
+  }
   /// A recorded token.
   static TokenView of(const RecordedToken& token);
 };

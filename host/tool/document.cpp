@@ -24,15 +24,17 @@ constexpr std::size_t kRescanBlock = std::size_t{64} * 1024;
 class FormattingSink : public tstrhost::TokenSink {
  public:
   FormattingSink(Formatter& formatter, DocumentWriter& writer, TokenCounts& counts)
-      : formatter_(formatter), writer_(writer), counts_(counts) {}
+      : formatter_(formatter), reads_(formatter.readsTokens()), writer_(writer), counts_(counts) {}
   void take(const tstrhost::TokenView& token) override {
     counts_.add(token);
+    if (!reads_) return;
     formatter_.token(token, writer_);
     writer_.maybeFlush();
   }
 
  private:
   Formatter& formatter_;
+  bool reads_;
   DocumentWriter& writer_;
   TokenCounts& counts_;
 };

@@ -54,6 +54,9 @@ class Formatter {
   }
   /// One token as putToken received it.
   virtual void token(const tstrhost::TokenView& token, DocumentWriter& out) = 0;
+  /// False when token() does nothing (the form shows only what a document
+  /// came to), so that it is not called.
+  virtual bool readsTokens() const { return true; }
   /// After the document, with what it came to.
   virtual void end(const DocumentResult& result, DocumentWriter& out) {
     (void)result;

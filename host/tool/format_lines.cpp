@@ -11,6 +11,8 @@
 namespace fltxml {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kHeader = "== ";
 constexpr std::string_view kFieldJoin = "<>";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
@@ -47,11 +49,11 @@ class Listing : public Formatter {
     std::string& out = writer.buffer();
     if (!token.made()) {
       if (token.isNull()) {
-        out += "null\n";
+        out += "null\n"sv;
       } else if (token.kind == TSTR_TOK_EOF) {
-        out += "eof\n";
+        out += "eof\n"sv;
       } else if (token.kind == TSTR_TOK_EOD) {
-        out += "eod\n";
+        out += "eod\n"sv;
       } else {
         out += "pass " + std::to_string(token.kind) + "\n";
       }
@@ -60,16 +62,18 @@ class Listing : public Formatter {
     switch (token.kind) {
       case TSTR_TOK_ZONE: {
         const TstrWord marker = token.zoneMarker();
-        out += marker == TSTR_ZONE_BEGIN ? "zone+ " : marker == TSTR_ZONE_END ? "zone- " : "zone? ";
+        out += marker == TSTR_ZONE_BEGIN ? "zone+ "sv
+               : marker == TSTR_ZONE_END ? "zone- "sv
+                                         : "zone? "sv;
         name(out, token);
         if ((static_cast<uintptr_t>(token.dataB) >> 16) != 0 || marker > TSTR_ZONE_END) {
-          out += " dataB=";
+          out += " dataB="sv;
           appendHexWord(out, token.dataB);
         }
         break;
       }
       case TSTR_TOK_ZONEATTR:
-        out += "attr ";
+        out += "attr "sv;
         name(out, token);
         out += '=';
         value(out, token);
@@ -78,29 +82,29 @@ class Listing : public Formatter {
         }
         break;
       case TSTR_TOK_MARKUP:
-        out += "markup ";
+        out += "markup "sv;
         quoted(out, token.text);
         break;
       case TSTR_TOK_TEXT:
-        out += "text ";
+        out += "text "sv;
         quoted(out, token.text);
         if (reinterpret_cast<TstrWord>(token.text.data()) != token.dataB ||
             static_cast<TstrWord>(token.text.size()) != token.dataA) {
-          out += " !dataB";
+          out += " !dataB"sv;
         }
         break;
       case TSTR_TOK_PARA:
-        out += "para";
+        out += "para"sv;
         break;
       case TSTR_TOK_SENT:
-        out += "sent";
+        out += "sent"sv;
         break;
       case TSTR_TOK_FIELD:
-        out += "field ";
+        out += "field "sv;
         name(out, token);
         out += '=';
         value(out, token);
-        if (token.fieldOverrides()) out += " override";
+        if (token.fieldOverrides()) out += " override"sv;
         break;
       default:
         out += "made " + std::to_string(token.kind);
@@ -117,14 +121,14 @@ class Listing : public Formatter {
   }
   void name(std::string& out, const tstrhost::TokenView& token) const {
     if (token.nameNull) {
-      out += "(null)";
+      out += "(null)"sv;
     } else {
       appendDisplay(out, token.name(), escape_);
     }
   }
   void value(std::string& out, const tstrhost::TokenView& token) const {
     if (token.valueNull) {
-      out += "(null)";
+      out += "(null)"sv;
     } else {
       quoted(out, token.value());
     }
@@ -138,12 +142,14 @@ class Listing : public Formatter {
 class Quiet : public Formatter {
  public:
   void token(const tstrhost::TokenView&, DocumentWriter&) override {}
+  bool readsTokens() const override { return false; }
 };
 
 // One line per document: its status and its tokens by kind.
 class Count : public Formatter {
  public:
   void token(const tstrhost::TokenView&, DocumentWriter&) override {}
+  bool readsTokens() const override { return false; }
   void end(const DocumentResult& result, DocumentWriter& writer) override {
     std::string& out = writer.buffer();
     out += displayName(result.name);

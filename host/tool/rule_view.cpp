@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/messages.h"
@@ -170,6 +171,10 @@ struct RulesMark {
   }
 };
 
+bool isNamed(const StyleRule* rule) {
+  return rule->mappedName != nullptr || rule->overrideFlag != 0;
+}
+
 struct Watch {
   xmlCbs* context;
   std::vector<SeenElement> seen;
@@ -177,11 +182,39 @@ struct Watch {
   // Entries of the zone and field lists with a name or an override mark,
   // counted as they appear: a name is never taken back, so the count grows.
   std::size_t namedSeen = 0;
-  std::vector<const StyleRule*> unnamed;  // keyed entries that may still get a name
+  // Keyed entries that may still get a name, by their element name with
+  // ASCII letter case folded, as the loader finds an element's entry: a zone
+  // or field element can name only the entry of its own element.
+  std::unordered_map<std::string, std::vector<const StyleRule*>> unnamed;
 };
 
-bool isNamed(const StyleRule* rule) {
-  return rule->mappedName != nullptr || rule->overrideFlag != 0;
+std::string foldedName(const char* name) {
+  std::string folded = name != nullptr ? name : "";
+  for (char& c : folded) c = asciiFold(c);
+  return folded;
+}
+
+// The value of the first attribute named "xmltag" (letter case ignored), as
+// the loader reads a zone or field element; null when there is none.
+const char* xmltagOf(const char** attributes) {
+  if (attributes == nullptr) return nullptr;
+  for (const char** pair = attributes; pair[0] != nullptr; pair += 2) {
+    if (asciiEqualNoCase(pair[0], msg::kStyleXmltag)) return pair[1];
+  }
+  return nullptr;
+}
+
+// Counts the entries of `entries` that have a name now and drops them.
+void takeNamed(Watch& watch, std::vector<const StyleRule*>& entries) {
+  std::size_t kept = 0;
+  for (const StyleRule* rule : entries) {
+    if (isNamed(rule)) {
+      ++watch.namedSeen;
+    } else {
+      entries[kept++] = rule;
+    }
+  }
+  entries.resize(kept);
 }
 
 bool isKeyedList(StyleRule* StyleRules::*list) {
@@ -199,15 +232,15 @@ void takeEntries(Watch& watch, const StyleRules& rules, const RulesMark* before)
       if (isNamed(rule)) {
         ++watch.namedSeen;
       } else {
-        watch.unnamed.push_back(rule);
+        watch.unnamed[foldedName(rule->xmltag)].push_back(rule);
       }
     }
   }
 }
 
 // The mark after a start tag; `keyed`: a zone or field element, which may
-// have named an entry that it did not add.
-RulesMark markAfter(Watch& watch, const RulesMark& before, bool keyed) {
+// have named an entry that it did not add: the one of `xmltag` (null: any).
+RulesMark markAfter(Watch& watch, const RulesMark& before, bool keyed, const char* xmltag) {
   RulesMark mark;
   const StyleRules* rules = watch.context->styleRules;
   mark.rules = rules;
@@ -218,16 +251,11 @@ RulesMark markAfter(Watch& watch, const RulesMark& before, bool keyed) {
     if (rules != nullptr) takeEntries(watch, *rules, nullptr);
   } else if (rules != nullptr) {
     takeEntries(watch, *rules, &before);
-    if (keyed) {
-      std::size_t kept = 0;
-      for (const StyleRule* rule : watch.unnamed) {
-        if (isNamed(rule)) {
-          ++watch.namedSeen;
-        } else {
-          watch.unnamed[kept++] = rule;
-        }
-      }
-      watch.unnamed.resize(kept);
+    if (keyed && xmltag == nullptr) {
+      for (auto& entries : watch.unnamed) takeNamed(watch, entries.second);
+    } else if (keyed) {
+      const auto entries = watch.unnamed.find(foldedName(xmltag));
+      if (entries != watch.unnamed.end()) takeNamed(watch, entries->second);
     }
   }
   if (rules != nullptr) {
@@ -256,7 +284,7 @@ void onElement(void* arg, const char* element, const char** attributes, unsigned
   const bool keyed = asciiEqualNoCase(seen.element, msg::kStyleZone) ||
                      asciiEqualNoCase(seen.element, msg::kStyleField);
   const RulesMark before = watch->last;
-  watch->last = markAfter(*watch, before, keyed);
+  watch->last = markAfter(*watch, before, keyed, keyed ? xmltagOf(attributes) : nullptr);
   seen.changed = !(watch->last == before);
   seen.versionBefore = before.version != nullptr;
   watch->seen.push_back(std::move(seen));

@@ -12,25 +12,36 @@ namespace fltxml {
 namespace {
 
 // How far the workers may run ahead of the document being printed, per
-// stream: bounds the documents whose output is held.
+// stream: always kAheadPerStream documents; up to kFarAheadPerStream while
+// the output held for them (in memory or in temporary files) stays under
+// kHeldBytesPerStream. So one long document does not stall the other
+// streams, and output that must wait stays bounded.
 constexpr std::size_t kAheadPerStream = 2;
+constexpr std::size_t kFarAheadPerStream = 64;
+constexpr std::size_t kHeldBytesPerStream = OutputSlot::kMemoryLimit;
 constexpr auto kProgressTick = std::chrono::milliseconds(100);
 
 // The shared state of one run.
 class Schedule {
  public:
-  Schedule(std::size_t total, std::size_t ahead, StandardOutput& out)
-      : slots_(total), results_(total), ahead_(ahead), out_(out) {}
+  Schedule(std::size_t total, std::size_t streams, StandardOutput& out)
+      : slots_(total),
+        results_(total),
+        ahead_(kAheadPerStream * streams),
+        farAhead_(kFarAheadPerStream * streams),
+        heldBudget_(kHeldBytesPerStream * streams),
+        out_(out) {}
 
   // The next document for a worker and its slot, or nothing when all are
   // taken or the run stops.
   std::optional<std::size_t> take() {
     std::unique_lock<std::mutex> lock(mutex_);
     roomForMore_.wait(lock, [this] {
-      return stop_.load() || next_ >= results_.size() || next_ < handedOn_ + ahead_;
+      return stop_.load() || next_ >= results_.size() || next_ < handedOn_ + ahead_ ||
+             (next_ < handedOn_ + farAhead_ && held_.load() < heldBudget_);
     });
     if (stop_.load() || next_ >= results_.size()) return std::nullopt;
-    slots_[next_] = std::make_unique<OutputSlot>(out_);
+    slots_[next_] = std::make_unique<OutputSlot>(out_, &held_);
     changed_.notify_all();
     return next_++;
   }
@@ -38,6 +49,13 @@ class Schedule {
   OutputSlot& slot(std::size_t index) {
     std::lock_guard<std::mutex> lock(mutex_);
     return *slots_[index];
+  }
+
+  // Makes document `index`'s slot live: what it held is written, which may
+  // make room for a worker.
+  void goLive(std::size_t index) {
+    slot(index).goLive();
+    roomForMore_.notify_all();
   }
 
   void finish(std::size_t index, DocumentResult&& result) {
@@ -97,9 +115,12 @@ class Schedule {
   std::mutex mutex_;
   std::condition_variable roomForMore_;
   std::condition_variable changed_;
+  std::atomic<std::size_t> held_{0};  // bytes held by slots not yet live; outlives slots_
   std::vector<std::unique_ptr<OutputSlot>> slots_;
   std::vector<std::optional<DocumentResult>> results_;
   std::size_t ahead_;
+  std::size_t farAhead_;
+  std::size_t heldBudget_;
   StandardOutput& out_;
   std::size_t next_ = 0;
   std::size_t handedOn_ = 0;
@@ -152,16 +173,37 @@ StreamPool::StreamPool(const tstrhost::FilterModule& module, const ToolDriver& d
 }
 
 int16_t StreamPool::init(const char* styleDir, std::vector<tstrhost::ErrorRecord>* errors) {
-  int16_t result = TSTR_STATUS_OK;
-  for (std::size_t i = 0; i < streams_.size(); ++i) {
+  // Every stream loads the style file for itself; the loads run side by
+  // side, one thread each, so that a large file is paid for about once.
+  struct Load {
     std::vector<tstrhost::ErrorRecord> reports;
     int16_t status = TSTR_STATUS_OK;
-    {
-      ErrorCapture capture(&reports);
-      status = streams_[i]->init(styleDir);
+    std::exception_ptr failure;
+  };
+  std::vector<Load> loads(streams_.size());
+  const auto load = [this, styleDir, &loads](std::size_t i) {
+    try {
+      ErrorCapture capture(&loads[i].reports);
+      loads[i].status = streams_[i]->init(styleDir);
+    } catch (...) {
+      loads[i].failure = std::current_exception();
     }
-    if (i == 0 && errors != nullptr) *errors = std::move(reports);
-    if (status != TSTR_STATUS_OK && result == TSTR_STATUS_OK) result = status;
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(streams_.size());
+  try {
+    for (std::size_t i = 1; i < streams_.size(); ++i) threads.emplace_back(load, i);
+  } catch (...) {
+    for (std::thread& thread : threads) thread.join();
+    throw;
+  }
+  if (!streams_.empty()) load(0);
+  for (std::thread& thread : threads) thread.join();
+  int16_t result = TSTR_STATUS_OK;
+  for (std::size_t i = 0; i < loads.size(); ++i) {
+    if (loads[i].failure) std::rethrow_exception(loads[i].failure);
+    if (i == 0 && errors != nullptr) *errors = std::move(loads[i].reports);
+    if (loads[i].status != TSTR_STATUS_OK && result == TSTR_STATUS_OK) result = loads[i].status;
   }
   return result;
 }
@@ -169,7 +211,7 @@ int16_t StreamPool::init(const char* styleDir, std::vector<tstrhost::ErrorRecord
 RunOutcome convertAll(StreamPool& pool, const ToolOptions& options,
                       const std::vector<Input>& inputs, const FormatterFactory& formatters,
                       StandardOutput& out, const ResultSink& sink, Progress& progress) {
-  Schedule schedule(inputs.size(), kAheadPerStream * pool.size(), out);
+  Schedule schedule(inputs.size(), pool.size(), out);
   std::vector<std::thread> workers;
   workers.reserve(pool.size());
   try {
@@ -179,7 +221,7 @@ RunOutcome convertAll(StreamPool& pool, const ToolOptions& options,
     }
     for (std::size_t index = 0; index < inputs.size(); ++index) {
       if (!schedule.awaitSlot(index, progress)) break;
-      schedule.slot(index).goLive();
+      schedule.goLive(index);
       const std::optional<DocumentResult> result = schedule.awaitResult(index, progress);
       if (!result.has_value()) break;
       if (!result->stopped) sink(*result);

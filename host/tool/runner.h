@@ -31,7 +31,8 @@ class StreamPool {
   bool ok() const { return newStatus_ == TSTR_STATUS_NEW_OK; }
   /// 1, or the first other status that TstrNew returned.
   int16_t newStatus() const { return newStatus_; }
-  /// TstrInit on every stream with `styleDir` (null: no style directory).
+  /// TstrInit on every stream with `styleDir` (null: no style directory), one
+  /// thread per stream.
   /// Returns 0 or the first failure; `errors` receives the first stream's
   /// reports (every stream reads the same file).
   int16_t init(const char* styleDir, std::vector<tstrhost::ErrorRecord>* errors);

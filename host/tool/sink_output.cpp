@@ -65,7 +65,13 @@ bool StandardOutput::write(std::string_view bytes) {
 std::string StandardOutput::failure() const { return reasonOf(say::kStandardOutput, error_); }
 
 OutputSlot::~OutputSlot() {
+  release();
   if (spilled_ != nullptr) std::fclose(spilled_);
+}
+
+void OutputSlot::release() {
+  if (heldCount_ != nullptr && counted_ != 0) heldCount_->fetch_sub(counted_);
+  counted_ = 0;
 }
 
 void OutputSlot::write(std::string_view bytes) {
@@ -76,6 +82,10 @@ void OutputSlot::write(std::string_view bytes) {
   }
   if (out_.failed()) throw OutputError(out_.failure());
   held_.append(bytes);
+  if (heldCount_ != nullptr) {
+    heldCount_->fetch_add(bytes.size());
+    counted_ += bytes.size();
+  }
   if (held_.size() >= kMemoryLimit) spill();
 }
 
@@ -108,6 +118,7 @@ void OutputSlot::goLive() {
   }
   if (!held_.empty() && !out_.write(held_)) throw OutputError(out_.failure());
   held_.clear();
+  release();
   live_ = true;
 }
 

@@ -50,7 +50,10 @@ class OutputSlot {
   /// Bytes held in memory before they go to a temporary file.
   static constexpr std::size_t kMemoryLimit = 1 << 20;
 
-  explicit OutputSlot(StandardOutput& out) : out_(out) {}
+  /// `held`, when given, counts the bytes that slots hold (in memory or in
+  /// their temporary files) while they are not live.
+  explicit OutputSlot(StandardOutput& out, std::atomic<std::size_t>* held = nullptr)
+      : out_(out), heldCount_(held) {}
   ~OutputSlot();
   OutputSlot(const OutputSlot&) = delete;
   OutputSlot& operator=(const OutputSlot&) = delete;
@@ -66,7 +69,11 @@ class OutputSlot {
  private:
   void spill();
 
+  void release();
+
   StandardOutput& out_;
+  std::atomic<std::size_t>* heldCount_;
+  std::size_t counted_ = 0;  // bytes added to *heldCount_
   std::mutex mutex_;
   bool live_ = false;
   std::string held_;

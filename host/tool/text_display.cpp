@@ -2,6 +2,7 @@
 // Latin-1 mapping and short texts.
 #include "text_display.h"
 
+#include <array>
 #include <cstdint>
 
 namespace fltxml {
@@ -13,7 +14,7 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
 
 // Length of the well-formed UTF-8 sequence at `at`, or 0 when there is none.
-std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
+inline std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
   const auto lead = static_cast<unsigned char>(bytes[at]);
   if (lead < 0x80) return 1;
   std::size_t length = 0;
@@ -49,6 +50,23 @@ uint32_t codePoint(std::string_view bytes, std::size_t at, std::size_t length) {
     value = (value << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3f);
   }
   return value;
+}
+
+// The length of the well-formed sequence at `at` when it is shown as it is,
+// else 0: the C1 controls (C2 80 to C2 9F) and the bidi controls (E2 80 AA
+// to E2 80 AE, E2 81 A6 to E2 81 A9) are escaped. Read on the bytes, without
+// decoding, since it runs on every character of a listing.
+std::size_t plainSequenceLength(std::string_view bytes, std::size_t at) {
+  const std::size_t length = sequenceLength(bytes, at);
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (length == 2 && lead == 0xc2 && static_cast<unsigned char>(bytes[at + 1]) <= 0x9f) return 0;
+  if (length == 3 && lead == 0xe2) {
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    const auto third = static_cast<unsigned char>(bytes[at + 2]);
+    if (second == 0x80 && third >= 0xaa && third <= 0xae) return 0;
+    if (second == 0x81 && third >= 0xa6 && third <= 0xa9) return 0;
+  }
+  return length;
 }
 
 // C1 controls and the bidi embedding, override and isolate controls.
@@ -104,6 +122,19 @@ void appendAsciiByte(std::string& out, char c, Escape escape) {
   }
 }
 
+// The ASCII bytes that are shown as they are: all but the controls and DEL,
+// and, where texts are quoted, the backslash and the double quote.
+constexpr std::size_t kAsciiEnd = 0x80;
+constexpr std::array<bool, kAsciiEnd> plainAscii(bool quoting) {
+  std::array<bool, kAsciiEnd> plain{};
+  for (std::size_t byte = 0x20; byte < 0x7f; ++byte) {
+    plain[byte] = !(quoting && (byte == '\\' || byte == '"'));
+  }
+  return plain;
+}
+constexpr std::array<bool, kAsciiEnd> kPlainQuoted = plainAscii(true);
+constexpr std::array<bool, kAsciiEnd> kPlainUnquoted = plainAscii(false);
+
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 }  // namespace
@@ -133,7 +164,26 @@ std::string latin1ToUtf8(std::string_view bytes) {
 }
 
 void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
+  const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
+  const std::array<bool, kAsciiEnd>& plain = quoting ? kPlainQuoted : kPlainUnquoted;
   for (std::size_t at = 0; at < bytes.size();) {
+    // The bytes shown as they are go out as one run.
+    std::size_t end = at;
+    while (end < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[end]);
+      if (byte < kAsciiEnd) {
+        if (!plain[byte]) break;
+        ++end;
+        continue;
+      }
+      const std::size_t length = escape == Escape::kAscii ? 0 : plainSequenceLength(bytes, end);
+      if (length == 0) break;
+      end += length;
+    }
+    out.append(bytes.data() + at, end - at);
+    at = end;
+    if (at == bytes.size()) break;
+    // One byte or character that is escaped (or, in running text, a line feed or tab).
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (byte < 0x80) {
       appendAsciiByte(out, bytes[at], escape);
@@ -146,12 +196,7 @@ void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
       ++at;
       continue;
     }
-    const uint32_t value = codePoint(bytes, at, length);
-    if (isControlCharacter(value)) {
-      appendUnicode(out, value);
-    } else {
-      out.append(bytes.substr(at, length));
-    }
+    appendUnicode(out, codePoint(bytes, at, length));
     at += length;
   }
 }
