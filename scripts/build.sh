@@ -16,8 +16,9 @@ case "$name" in
   i386) flags=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DFLT_TOOL=OFF) ;;
   asan) flags=(-DFLT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
   tsan) flags=(-DFLT_TSAN=ON -DFLT_TOOL=OFF); targets=(--target concurrency_tests) ;;
-  # The Release configuration a user builds, with GCC and with clang (module and tool).
-  release) flags=(-DCMAKE_BUILD_TYPE=Release -DFLT_TESTS=OFF) ;;
+  # The Release configuration a user builds, with GCC and with clang (module and
+  # tool); the GCC one also builds the benchmark suite, so that it keeps building.
+  release) flags=(-DCMAKE_BUILD_TYPE=Release -DFLT_TESTS=OFF -DFLT_BENCH=ON) ;;
   release-clang) flags=(-DCMAKE_BUILD_TYPE=Release -DFLT_TESTS=OFF
                         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   win32|win64)
