@@ -28,7 +28,9 @@ namespace {
 
 constexpr double kQuietOverFilter = 1.5;
 constexpr double kQuietOverXmlwf = 2.0;
+// The listing's bound is read both ways: over the filter alone and over xmlwf.
 constexpr double kListingOverFilter = 2.5;
+constexpr double kListingOverXmlwf = 2.5;
 constexpr double kParallelSpeedUp = 6.0;
 constexpr unsigned kParallelStreams = 8;
 constexpr unsigned kCurve[] = {1, 2, 4, 8};
@@ -250,6 +252,9 @@ void corpusFigures(const ToolFigureSetup& s, const std::vector<std::string>& bas
   if (wfCpu > 0) {
     const double w = quiet.cpuMin() / wfCpu;
     s.target("fltxml -q <= 2 x xmlwf, cldr-core", fixed(w, " x"), w <= kQuietOverXmlwf, false);
+    const double l = listing.cpuMin() / wfCpu;
+    s.target("fltxml listing <= 2.5 x xmlwf, cldr-core", fixed(l, " x"), l <= kListingOverXmlwf,
+             false);
   } else {
     s.target("fltxml -q <= 2 x xmlwf, cldr-core", "no xmlwf", false, true);
   }
