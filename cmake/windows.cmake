@@ -18,6 +18,38 @@ if(FLT_TESTS)
   add_subdirectory(${FLT_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
+# CLI11 and nlohmann_json for the tool: Debian's header-only packages, whose
+# configs would put all of /usr/include on the cross build's path. Their two
+# header folders are copied into a folder of the build's own, and small
+# configs there make the targets that the tool and its tests find.
+set(FLT_HEADER_ONLY_DIR ${CMAKE_BINARY_DIR}/header-only)
+include(CMakePackageConfigHelpers)
+# _flt_header_only(NAME HEADERS): NAME::NAME from /usr/include/HEADERS, at the
+# version of Debian's config.
+function(_flt_header_only name headers)
+  set(version_file /usr/share/cmake/${name}/${name}ConfigVersion.cmake)
+  if(NOT EXISTS /usr/include/${headers} OR NOT EXISTS ${version_file})
+    return()
+  endif()
+  file(COPY /usr/include/${headers} DESTINATION ${FLT_HEADER_ONLY_DIR}/include)
+  file(STRINGS ${version_file} version_line REGEX "^set\\(PACKAGE_VERSION \"")
+  string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${version_line}")
+  set(config_dir ${FLT_HEADER_ONLY_DIR}/${name})
+  file(WRITE ${config_dir}/${name}Config.cmake
+    "if(NOT TARGET ${name}::${name})\n"
+    "  add_library(${name}::${name} INTERFACE IMPORTED)\n"
+    "  set_target_properties(${name}::${name} PROPERTIES\n"
+    "    INTERFACE_INCLUDE_DIRECTORIES \"${FLT_HEADER_ONLY_DIR}/include\")\n"
+    "endif()\n")
+  write_basic_package_version_file(${config_dir}/${name}ConfigVersion.cmake
+    VERSION ${version} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  set(${name}_DIR ${config_dir} CACHE PATH "The ${name} config of the Windows build" FORCE)
+endfunction()
+if(FLT_TOOL)
+  _flt_header_only(CLI11 CLI)
+  _flt_header_only(nlohmann_json nlohmann)
+endif()
+
 # Tests run under wine, in a prefix of the build's own (see scripts/wine-run.sh).
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(FLT_WINE_ARCH win32)

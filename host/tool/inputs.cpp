@@ -18,11 +18,7 @@ using platform::FileKind;
 
 constexpr std::string_view kStdinName = "-";
 
-std::string absolute(const std::string& path) {
-  std::error_code error;
-  const fs::path full = fs::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
-}
+std::string absolute(const std::string& path) { return platform::absolutePath(path); }
 
 // What kind of file `kind` is, for a refusal.
 std::string_view fileKind(FileKind kind) {

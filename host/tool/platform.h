@@ -48,6 +48,10 @@ bool statPath(const std::string& path, FileStatus* status);
 /// Status of the open file `fd`. False with errno set.
 bool statOpen(int fd, FileStatus* status);
 
+/// `path` made absolute and normal; a name the system gives a device (on
+/// Windows \\.\ and \\?\ names) is kept as it is.
+std::string absolutePath(const std::string& path);
+
 /// Whether `path` names this process's standard input (a name the system
 /// gives it, or the same pipe or terminal as descriptor 0).
 bool namesStandardInput(const std::string& path);

@@ -76,6 +76,12 @@ bool statOpen(int fd, FileStatus* status) {
   return fill(::fstat(fd, &found), found, status);
 }
 
+std::string absolutePath(const std::string& path) {
+  std::error_code error;
+  const fs::path full = fs::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
+}
+
 bool namesStandardInput(const std::string& path) {
   const std::string normal = fs::path(path).lexically_normal().string();
   for (std::string_view name : kStdinPaths) {
