@@ -120,13 +120,17 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _flt_windows_targets)
 
 # The ZIP of a Windows build (`cpack` in build/win32 or build/win64):
-# flt_xml.dll, the host header and the README and licence, in
+# flt_xml.dll, fltxml.exe beside it, the host header and the README and licence, in
 # flt_xml-<version>-<win32|win64>.zip beside the build. Only what is marked
 # for it goes in: the rest of the install rules are the Linux layout's.
 # Called from cmake/package.cmake in place of the Debian package.
 macro(flt_windows_package)
   set(FLT_ZIP_COMPONENT windows_zip)
   install(TARGETS flt_xml LIBRARY DESTINATION . COMPONENT ${FLT_ZIP_COMPONENT})
+  # The tool finds the module next to itself.
+  if(TARGET fltxml)
+    install(TARGETS fltxml RUNTIME DESTINATION . COMPONENT ${FLT_ZIP_COMPONENT})
+  endif()
   install(FILES ${CMAKE_SOURCE_DIR}/include/tstr/host.h DESTINATION include/tstr
           COMPONENT ${FLT_ZIP_COMPONENT})
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .
@@ -141,10 +145,20 @@ macro(flt_windows_package)
   set(CPACK_STRIP_FILES OFF)
   set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
   include(CPack)
-  # The ZIP holds the module, the header, README and licence, and nothing else.
+  # The ZIP holds the module, the tool, the header, README and licence, and
+  # nothing else; its tool, unpacked, lists the bundled example as the Linux
+  # tool does, in CR LF lines.
   if(FLT_TESTS)
+    set(zip ${CMAKE_BINARY_DIR}/flt_xml-${PROJECT_VERSION}-${FLT_WINE_ARCH}.zip)
     add_test(NAME windows_zip_holds_the_module_and_the_header
-      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-zip.sh ${CMAKE_BINARY_DIR}
-              ${CMAKE_BINARY_DIR}/flt_xml-${PROJECT_VERSION}-${FLT_WINE_ARCH}.zip)
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-zip.sh ${CMAKE_BINARY_DIR} ${zip})
+    set_tests_properties(windows_zip_holds_the_module_and_the_header PROPERTIES
+      FIXTURES_SETUP windows_zip)
+    if(TARGET fltxml)
+      add_test(NAME windows_zip_tool_lists_the_example
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-zip-tool.sh ${CMAKE_BINARY_DIR} ${zip})
+      set_tests_properties(windows_zip_tool_lists_the_example PROPERTIES
+        FIXTURES_REQUIRED windows_zip)
+    endif()
   endif()
 endmacro()
