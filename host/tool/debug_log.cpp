@@ -92,8 +92,7 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
 
 std::string describeDebugLog(const std::string& path) {
   platform::FileStatus status;
-  if (!platform::statLink(path, &status) || status.kind != FileKind::kRegular ||
-      status.size == 0) {
+  if (!platform::statLink(path, &status) || status.kind != FileKind::kRegular || status.size == 0) {
     return "the filter wrote no debug log (" + displayName(path) +
            (!platform::statLink(path, &status) ? " is gone)" : " is empty)");
   }

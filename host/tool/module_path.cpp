@@ -32,7 +32,8 @@ std::vector<std::string> moduleCandidates() {
   const fs::path dir = executableDir();
   if (dir.empty()) return candidates;
   candidates.push_back((dir / platform::kModuleFileName).string());
-  const fs::path installed = (dir / FLTXML_MODULE_DIR_FROM_BINDIR / platform::kModuleFileName).lexically_normal();
+  const fs::path installed =
+      (dir / FLTXML_MODULE_DIR_FROM_BINDIR / platform::kModuleFileName).lexically_normal();
   if (installed != candidates.front()) candidates.push_back(installed.string());
   return candidates;
 }

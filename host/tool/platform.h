@@ -20,7 +20,16 @@ inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;
 
 /// What a file is.
-enum class FileKind { kRegular, kDirectory, kLink, kFifo, kCharDevice, kBlockDevice, kSocket, kOther };
+enum class FileKind {
+  kRegular,
+  kDirectory,
+  kLink,
+  kFifo,
+  kCharDevice,
+  kBlockDevice,
+  kSocket,
+  kOther
+};
 
 /// What a status call found.
 struct FileStatus {

@@ -18,7 +18,9 @@ constexpr const char kEraseLine[] = "\r\033[K";
 }  // namespace
 
 Progress::Progress()
-    : enabled_(platform::isTerminal(platform::kStandardError)), start_(Clock::now()), lastDraw_(start_) {}
+    : enabled_(platform::isTerminal(platform::kStandardError)),
+      start_(Clock::now()),
+      lastDraw_(start_) {}
 
 void Progress::update(std::size_t done, std::size_t total, uint64_t bytes) {
   if (!enabled_) return;

@@ -261,6 +261,31 @@ TEST(HostileNameTest, IsEscapedInMessagesAndKeptInJson) {
   EXPECT_TRUE(first.at("file_latin1").get<bool>());
 }
 
+struct OutputCase {
+  std::string name;
+  tooltest::ToolOutput output;
+  std::string says;  // standard error
+};
+
+class FailedOutputTest : public testing::TestWithParam<OutputCase> {};
+
+// A standard output that cannot be written stops the run with the reason;
+// a closed one never becomes a file the tool or the filter opens.
+TEST_P(FailedOutputTest, StopsTheRunWithTheReason) {
+  const tooltest::ToolResult run =
+      runTool({example("book.xml"), example("article.xml")}, {}, {}, GetParam().output);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailedOutputTest,
+    testing::Values(OutputCase{"closed", tooltest::ToolOutput::kClosed,
+                               "fltxml: standard output: Bad file descriptor\n"},
+                    OutputCase{"no_reader", tooltest::ToolOutput::kNoReader,
+                               "fltxml: standard output: Broken pipe\n"}),
+    convtest::CaseName());
+
 TEST(DebugLogSafetyTest, ALeftoverLogIsNamedAndALinkIsRefused) {
   convtest::TempDir dir;
   dir.write("fx_260kq.log", "");

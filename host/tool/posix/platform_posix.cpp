@@ -105,8 +105,8 @@ void makeBlocking(int fd) {
 
 int openForWriting(const std::string& path, FileAccess access) {
   const mode_t mode = access == FileAccess::kPrivate ? kPrivateMode : kSharedMode;
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   // Only a regular file is made private: what else a race put there is left
   // as it was, and refused by the caller.
   struct stat status {};

@@ -76,9 +76,8 @@ bool statHandle(HANDLE handle, bool links, FileStatus* status) {
 // directories (backup semantics) and, with `links`, the link itself.
 bool statName(const std::string& path, bool links, FileStatus* status) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  const HANDLE handle =
-      ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags,
-                    nullptr);
+  const HANDLE handle = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failWithSystemError();
   const bool found = statHandle(handle, links, status);
   const int reason = errno;
@@ -162,9 +161,7 @@ std::string errorText(int error) {
 
 bool statLink(const std::string& path, FileStatus* status) { return statName(path, true, status); }
 
-bool statPath(const std::string& path, FileStatus* status) {
-  return statName(path, false, status);
-}
+bool statPath(const std::string& path, FileStatus* status) { return statName(path, false, status); }
 
 bool statOpen(int fd, FileStatus* status) { return statHandle(handleOf(fd), false, status); }
 
@@ -182,8 +179,8 @@ bool namesStandardInput(const std::string&) { return false; }
 int openForReading(const std::string& path) {
   // Opening a named pipe or a device by name does not wait; the caller
   // refuses it by its kind.
-  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -199,8 +196,8 @@ int openForReading(const std::string& path) {
 void makeBlocking(int) {}
 
 int openForWriting(const std::string& path, FileAccess access) {
-  const uint32_t flags = kOsOpenWriteCreate | kOsOpenTruncate | kOsOpenNoLink |
-                         kOsOpenRegularOnly | (access == FileAccess::kPrivate ? uint32_t{kOsOpenPrivate} : 0u);
+  const uint32_t flags = kOsOpenWriteCreate | kOsOpenTruncate | kOsOpenNoLink | kOsOpenRegularOnly |
+                         (access == FileAccess::kPrivate ? uint32_t{kOsOpenPrivate} : 0u);
   const OsFile file = osOpen(path.c_str(), flags, 0);
   if (file == kOsNoFile) return -1;
   return descriptorOf(oswin::toHandle(file), _O_WRONLY | _O_BINARY);
@@ -228,7 +225,12 @@ long long readAt(int fd, void* buffer, std::size_t count, uint64_t offset) {
 }
 
 long long writeSome(int fd, const void* buffer, std::size_t count) {
-  return ::_write(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
+  const int written =
+      ::_write(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
+  // The runtime library calls a pipe without reader an invalid argument.
+  const DWORD code = ::GetLastError();
+  if (written < 0 && (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE)) errno = EPIPE;
+  return written;
 }
 
 bool closeFile(int fd) { return ::_close(fd) == 0; }

@@ -11,10 +11,17 @@ namespace tooltest {
 
 /// What one run of the tool gave.
 struct ToolResult {
-  int exitCode = -1;  // -1 when it did not exit normally
-  std::string out;    // standard output, its line ends made line feeds
-  std::string err;    // standard error, likewise
+  int exitCode = -1;   // -1 when it did not exit normally
+  std::string out;     // standard output, its line ends made line feeds
+  std::string err;     // standard error, likewise
   std::string rawOut;  // standard output as the tool wrote it
+};
+
+/// What the tool's standard output is.
+enum class ToolOutput {
+  kPipe,      // a pipe that the test reads
+  kClosed,    // not open at all
+  kNoReader,  // a pipe whose reading end is closed before the tool writes
 };
 
 /// Runs fltxml with `args` in `cwd` (the current directory when empty), with
@@ -22,7 +29,7 @@ struct ToolResult {
 /// CR LF; `out` and `err` hold them as line feeds, so that the tests read
 /// the same on both platforms (rawOut keeps them).
 ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd = {},
-                   const std::string& input = {});
+                   const std::string& input = {}, ToolOutput output = ToolOutput::kPipe);
 
 /// `path` as the tool shows a path it made absolute: normal, in the
 /// platform's form (on Windows with its drive and backslashes).

@@ -41,7 +41,7 @@ const char kNoExpat[] = "expat: none (the module does not use expat)";
 const bool kNamesAreBytes = true;
 
 ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& input) {
+                   const std::string& input, ToolOutput output) {
   // A tool that exits before reading its input makes the write fail, not the test.
   static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
   (void)pipeSignalIgnored;
@@ -49,7 +49,11 @@ ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+  if (output == ToolOutput::kClosed) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+  }
   posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
@@ -65,6 +69,7 @@ ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
   closeFd(in.read);
   closeFd(out.write);
   closeFd(err.write);
+  if (output == ToolOutput::kNoReader) closeFd(out.read);
   ToolResult result;
   if (spawned != 0) {
     closeFd(in.write);

@@ -91,13 +91,13 @@ const char kNoExpat[] = "expat: not exported (a Windows module links its expat i
 const bool kNamesAreBytes = false;
 
 ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& input) {
+                   const std::string& input, ToolOutput output) {
   Pipe in(true), out(false), err(false);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in.read;
-  startup.hStdOutput = out.write;
+  startup.hStdOutput = output == ToolOutput::kClosed ? INVALID_HANDLE_VALUE : out.write;
   startup.hStdError = err.write;
   std::string line = commandLineOf(args);
   PROCESS_INFORMATION process{};
@@ -107,6 +107,7 @@ ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
   Pipe::close(in.read);
   Pipe::close(out.write);
   Pipe::close(err.write);
+  if (output == ToolOutput::kNoReader) Pipe::close(out.read);
   ToolResult result;
   if (!started) {
     result.err = "CreateProcessA failed: " + std::to_string(::GetLastError());
@@ -117,14 +118,15 @@ ToolResult runTool(const std::vector<std::string>& args, const std::string& cwd,
     std::size_t written = 0;
     while (written < input.size()) {
       DWORD put = 0;
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(input.size() - written, kReadBlock));
+      const DWORD want =
+          static_cast<DWORD>(std::min<std::size_t>(input.size() - written, kReadBlock));
       if (!::WriteFile(in.write, input.data() + written, want, &put, nullptr) || put == 0) break;
       written += put;
     }
     Pipe::close(in.write);
   });
   std::thread errors([&] { drain(err.read, &result.err); });
-  drain(out.read, &result.rawOut);
+  if (out.read != nullptr) drain(out.read, &result.rawOut);
   errors.join();
   feeder.join();
   ::WaitForSingleObject(process.hProcess, INFINITE);
