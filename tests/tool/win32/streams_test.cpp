@@ -1,6 +1,6 @@
 // fltxml's standard streams on Windows: what it prints ends its lines in
 // CR LF (text mode), what it reads is taken as bytes (binary mode), and
-// standard input has no name but "-". Wine's runtime library does as
+// standard input has no name but "-"; arguments reach it whole. Wine's runtime library does as
 // Windows' msvcrt.dll does here; these tests check the bytes on the pipes.
 #include <gtest/gtest.h>
 
@@ -47,6 +47,21 @@ TEST(StandardInputTest, IsReadAsBytesAndOnlyOnce) {
   const tooltest::ToolResult twice = runTool({"-", "-"}, {}, "<a/>");
   EXPECT_EQ(twice.exitCode, 2);
   EXPECT_NE(twice.err.find("can be read only once"), std::string::npos) << twice.err;
+}
+
+// The runner quotes arguments as the runtime library splits a command line:
+// a space stays inside its argument, a backslash before the closing quote
+// stays a backslash.
+TEST(CommandLineTest, ArgumentsWithSpacesAndBackslashesArriveWhole) {
+  convtest::TempDir dir;
+  const std::string file = dir.write("sp ace/x y.xml", "<a/>").string();
+  const std::string folder = (dir.path() / "sp ace").string() + "\\";
+  const tooltest::ToolResult run = runTool({"--count", file});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(file + ": converted", 0), 0u) << run.out;
+  const tooltest::ToolResult walked = runTool({"--count", "-r", folder});
+  EXPECT_EQ(walked.exitCode, 0) << walked.err;
+  EXPECT_NE(walked.out.find("x y.xml: converted"), std::string::npos) << walked.out;
 }
 
 }  // namespace
