@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "fltxml: standard output: Broken pipe\n"}),
     convtest::CaseName());
 
-TEST(DebugLogSafetyTest, ALeftoverLogIsNamedAndALinkIsRefused) {
+TEST(DebugLogSafetyTest, ALeftoverLogIsNamed) {
   convtest::TempDir dir;
   dir.write("fx_260kq.log", "");
   const tooltest::ToolResult run =
@@ -296,8 +296,10 @@ TEST(DebugLogSafetyTest, ALeftoverLogIsNamedAndALinkIsRefused) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("converting on one stream"), std::string::npos) << run.err;
-  std::filesystem::remove(dir.path() / "fx_260kq.log");
+}
 
+TEST(DebugLogSafetyTest, ALinkIsRefused) {
+  convtest::TempDir dir;
   const std::string target = dir.write("precious", "keep me").string();
   const HazardFile link(Hazard::kLinkToTarget, (dir.path() / "fx_260kq.log").string(), target);
   if (!link.skipReason().empty()) GTEST_SKIP() << link.skipReason();
