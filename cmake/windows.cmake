@@ -69,6 +69,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 function(_flt_windows_targets)
   target_sources(flt_xml PRIVATE ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
   set_property(TARGET flt_xml APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
+  # Unix links planted where fltxml.exe looks: wine follows them without
+  # showing them, which no Windows test can set up.
+  if(TARGET fltxml AND FLT_TESTS)
+    add_test(NAME fltxml_exe_refuses_unix_links_under_wine
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-wine-links.sh ${CMAKE_BINARY_DIR})
+  endif()
   # The POSIX layer's own services tests stay on Linux; the Windows layer's
   # are in tests/unit/win32/.
   if(TARGET unit_tests)

@@ -34,13 +34,21 @@ constexpr char kLoopText[] = "Too many levels of symbolic links";
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// errno for a system error code; a link that leads round in a circle is
+// ELOOP, as on POSIX.
+int errnoFrom(DWORD code) {
+  return code == ERROR_CANT_RESOLVE_FILENAME ? ELOOP : oswin::errnoOf(code);
+}
+
 bool failWithSystemError() {
-  errno = oswin::errnoOf(::GetLastError());
+  errno = errnoFrom(::GetLastError());
   return false;
 }
 
-// What the file open as `handle` is; a reparse point is a link when `links`.
-bool statHandle(HANDLE handle, bool links, FileStatus* status) {
+// What the file open as `handle` (as `path`, when by name) is; with `links`
+// a reparse point, or a file that the system reached through a link without
+// showing it (wine's Unix links), is a link.
+bool statHandle(HANDLE handle, const char* path, bool links, FileStatus* status) {
   if (handle == INVALID_HANDLE_VALUE) {
     errno = EBADF;
     return false;
@@ -61,7 +69,8 @@ bool statHandle(HANDLE handle, bool links, FileStatus* status) {
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle, &info)) return failWithSystemError();
-  if (links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if (links && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                (path != nullptr && oswin::reachedThroughLink(handle, path)))) {
     status->kind = FileKind::kLink;
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     status->kind = FileKind::kDirectory;
@@ -79,7 +88,7 @@ bool statName(const std::string& path, bool links, FileStatus* status) {
   const HANDLE handle = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failWithSystemError();
-  const bool found = statHandle(handle, links, status);
+  const bool found = statHandle(handle, path.c_str(), links, status);
   const int reason = errno;
   ::CloseHandle(handle);
   errno = reason;
@@ -163,7 +172,9 @@ bool statLink(const std::string& path, FileStatus* status) { return statName(pat
 
 bool statPath(const std::string& path, FileStatus* status) { return statName(path, false, status); }
 
-bool statOpen(int fd, FileStatus* status) { return statHandle(handleOf(fd), false, status); }
+bool statOpen(int fd, FileStatus* status) {
+  return statHandle(handleOf(fd), nullptr, false, status);
+}
 
 std::string absolutePath(const std::string& path) {
   // Normalising would take the "." or "?" of a device name for a folder.
@@ -187,7 +198,7 @@ int openForReading(const std::string& path) {
     errno = code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
                     (attributes & FILE_ATTRIBUTE_DIRECTORY)
                 ? EISDIR
-                : oswin::errnoOf(code);
+                : errnoFrom(code);
     return -1;
   }
   return descriptorOf(handle, _O_RDONLY | _O_BINARY);

@@ -64,4 +64,15 @@ TEST(CommandLineTest, ArgumentsWithSpacesAndBackslashesArriveWhole) {
   EXPECT_NE(walked.out.find("x y.xml: converted"), std::string::npos) << walked.out;
 }
 
+// "/dir/a.xml" is a path from the root of the current drive, not an option
+// in the Windows style.
+TEST(CommandLineTest, ARootedPathIsAPathNotAnOption) {
+  const std::string book = example("book.xml");
+  ASSERT_EQ(book.substr(1, 2), ":/") << book;
+  const std::string rooted = book.substr(2);
+  const tooltest::ToolResult run = runTool({"--count", rooted}, FLTXML_BUILD_DIR);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(rooted + ": converted", 0), 0u) << run.out;
+}
+
 }  // namespace
