@@ -24,7 +24,7 @@ case "$name" in
   win32|win64)
     [ "$name" = win32 ] && arch=i686 || arch=x86_64
     expat=${FLT_EXPAT_SOURCE_DIR:-$("$top/scripts/expat-source.sh")}
-    flags=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DFLT_EXPAT_SOURCE_DIR="$expat" -DFLT_TOOL=OFF) ;;
+    flags=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DFLT_EXPAT_SOURCE_DIR="$expat") ;;
   *) echo "usage: $0 native|i386|asan|tsan|release|release-clang|win32|win64" >&2; exit 2 ;;
 esac
 # FLT_TESTDATA_DIR points the tests that need the conformance suite and the

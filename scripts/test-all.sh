@@ -5,7 +5,8 @@
 # ThreadSanitizer, the two Windows builds (win32, win64) with their tests under
 # wine, and each fuzz target for FUZZ_SECONDS (default 60). This is the
 # project's test command. Under wine the hardening sweeps run on win32 only:
-# each wine process is slow to start and the sweeps run many.
+# each wine process is slow to start and the sweeps run many. The tool's
+# tests (a wine process per run of fltxml.exe, some 25 s) run on both.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"

@@ -1,15 +1,11 @@
 // debug_log.cpp - makes and checks the file that turns the filter's log on.
 #include "debug_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "core/messages.h"
+#include "platform.h"
 #include "report.h"
 
 namespace fltxml {
@@ -17,30 +13,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr mode_t kPrivateMask = 077;
-constexpr mode_t kPrivateMode = 0600;
+using platform::FileKind;
 
-std::string_view kindOf(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+std::string_view kindOf(FileKind kind) {
+  switch (kind) {
+    case FileKind::kLink:
+      return "a symbolic link";
+    case FileKind::kFifo:
+      return "a FIFO";
+    case FileKind::kDirectory:
+      return "a directory";
+    case FileKind::kCharDevice:
+    case FileKind::kBlockDevice:
+      return "a device";
+    case FileKind::kSocket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
 }
 
 }  // namespace
 
 LogFileState checkLogFile(std::string* problem) {
-  struct stat status {};
-  if (::lstat(msg::kLogFileName, &status) != 0) {
+  platform::FileStatus status;
+  if (!platform::statLink(msg::kLogFileName, &status)) {
     if (errno == ENOENT) return LogFileState::kAbsent;
-    *problem = std::string(msg::kLogFileName) + ": " + std::strerror(errno);
+    *problem = std::string(msg::kLogFileName) + ": " + platform::errorText(errno);
     return LogFileState::kRefused;
   }
-  if (S_ISREG(status.st_mode)) return LogFileState::kRegular;
+  if (status.kind == FileKind::kRegular) return LogFileState::kRegular;
   *problem = std::string(msg::kLogFileName) + " in the current directory is " +
-             std::string(kindOf(status.st_mode)) +
+             std::string(kindOf(status.kind)) +
              ": the filter would open it as its debug log; remove it";
   return LogFileState::kRefused;
 }
@@ -59,7 +63,7 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
     return {};
   }
   std::string log = (where / msg::kLogFileName).lexically_normal().string();
-  ::umask(kPrivateMask);
+  platform::makeNewFilesPrivate();
   std::string problem;
   switch (checkLogFile(&problem)) {
     case LogFileState::kRefused:
@@ -71,17 +75,14 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
   }
   // An old log is emptied (never through a link), so that what the log
   // holds afterwards is this run's.
-  const int fd =
-      ::open(msg::kLogFileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-             kPrivateMode);
+  const int fd = platform::openForWriting(msg::kLogFileName, platform::FileAccess::kPrivate);
   if (fd < 0) {
-    *error = "cannot create " + displayName(log) + ": " + std::strerror(errno);
+    *error = "cannot create " + displayName(log) + ": " + platform::errorText(errno);
     return {};
   }
-  struct stat status {};
-  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  ::fchmod(fd, kPrivateMode);
-  ::close(fd);
+  platform::FileStatus status;
+  const bool regular = platform::statOpen(fd, &status) && status.kind == FileKind::kRegular;
+  platform::closeFile(fd);
   if (!regular) {
     *error = displayName(log) + " is not a regular file";
     return {};
@@ -90,12 +91,12 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
 }
 
 std::string describeDebugLog(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) {
+  platform::FileStatus status;
+  if (!platform::statLink(path, &status) || status.kind != FileKind::kRegular || status.size == 0) {
     return "the filter wrote no debug log (" + displayName(path) +
-           (::lstat(path.c_str(), &status) != 0 ? " is gone)" : " is empty)");
+           (!platform::statLink(path, &status) ? " is gone)" : " is empty)");
   }
-  return "debug log written to " + displayName(path) + " (" + std::to_string(status.st_size) +
+  return "debug log written to " + displayName(path) + " (" + std::to_string(status.size) +
          " bytes)";
 }
 

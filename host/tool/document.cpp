@@ -1,13 +1,9 @@
 // document.cpp - one document: open, deliver, convert, and say what failed.
 #include "document.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
+#include "platform.h"
 #include "positions.h"
 #include "report.h"
 #include "source.h"
@@ -55,7 +51,7 @@ std::string describeFaults(const tstrhost::ProtocolFaults& faults) {
 // The column of byte `position` of a regular file's document, which starts
 // at `start`: the file is read again up to the position.
 bool columnFromFile(const std::string& path, uint64_t start, uint64_t position, uint64_t* column) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = platform::openForReading(path);
   if (fd < 0) return false;
   std::string block(kRescanBlock, '\0');
   uint64_t at = 0;
@@ -64,8 +60,7 @@ bool columnFromFile(const std::string& path, uint64_t start, uint64_t position, 
   while (at < position) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<uint64_t>(block.size(), position - at));
-    const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(start + at));
-    if (got < 0 && errno == EINTR) continue;
+    const long long got = platform::readAt(fd, block.data(), want, start + at);
     if (got <= 0) break;
     const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
     if (first) counter = ColumnCounter(unitsOf(bytes.substr(0, kHeadBytes)));
@@ -73,7 +68,7 @@ bool columnFromFile(const std::string& path, uint64_t start, uint64_t position, 
     counter.feed(bytes);
     at += static_cast<uint64_t>(got);
   }
-  ::close(fd);
+  platform::closeFile(fd);
   // Bytes past the end are those the filter adds: a space, or a line feed.
   *column = counter.column() + (position - at);
   return true;

@@ -3,16 +3,12 @@
 // drawn as nested, labelled zone boxes with their attributes, text as it
 // reads, markup greyed, breaks marked, NoIndex shaded, and a table of the
 // fields. Standard output gets the path of each page.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "core/messages.h"
 #include "formats.h"
+#include "platform.h"
 #include "report.h"
 #include "text_display.h"
 
@@ -87,13 +83,13 @@ class Html : public Formatter {
   void begin(const Input& input, DocumentWriter&) override {
     page_ = pagePath(path_, input.index, documents_);
     // Never through a link, never into a FIFO or device.
-    fd_ = ::open(page_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                 0644);
-    struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    fd_ = platform::openForWriting(page_, platform::FileAccess::kShared);
+    platform::FileStatus status;
+    if (fd_ < 0 || !platform::statOpen(fd_, &status) ||
+        status.kind != platform::FileKind::kRegular) {
       const int error = fd_ < 0 ? errno : EINVAL;
       closePage();
-      throw OutputError(displayName(page_) + ": " + std::strerror(error));
+      throw OutputError(displayName(page_) + ": " + platform::errorText(error));
     }
     name_ = input.name;
     depth_ = 0;
@@ -176,9 +172,9 @@ class Html : public Formatter {
     out_ += fields_;
     out_ += "</table>\n</body></html>\n";
     writeOut();
-    const bool closed = ::close(fd_) == 0;
+    const bool closed = platform::closeFile(fd_);
     fd_ = -1;
-    if (!closed) throw OutputError(displayName(page_) + ": " + std::strerror(errno));
+    if (!closed) throw OutputError(displayName(page_) + ": " + platform::errorText(errno));
     writer.buffer() += displayName(page_) + "\n";
   }
 
@@ -191,16 +187,15 @@ class Html : public Formatter {
   void writeOut() {
     std::string_view bytes = out_;
     while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
+      const long long n = platform::writeSome(fd_, bytes.data(), bytes.size());
       if (n <= 0)
-        throw OutputError(displayName(page_) + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+        throw OutputError(displayName(page_) + ": " + platform::errorText(n < 0 ? errno : ENOSPC));
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     out_.clear();
   }
   void closePage() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::closeFile(fd_);
     fd_ = -1;
   }
 

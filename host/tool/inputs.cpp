@@ -1,18 +1,12 @@
 // inputs.cpp - naming, finding and opening documents.
 #include "inputs.h"
 
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "platform.h"
 #include "tool_messages.h"
 
 namespace fltxml {
@@ -20,38 +14,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using platform::FileKind;
+
 constexpr std::string_view kStdinName = "-";
-// Names under which a system shows a process its standard input.
-constexpr std::array<std::string_view, 3> kStdinPaths = {"/dev/stdin", "/dev/fd/0",
-                                                         "/proc/self/fd/0"};
 
-std::string absolute(const std::string& path) {
-  std::error_code error;
-  const fs::path full = fs::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
-}
+std::string absolute(const std::string& path) { return platform::absolutePath(path); }
 
-// Whether `path` names this process's standard input: one of its device
-// names, or the same pipe or terminal as descriptor 0.
-bool namesStdin(const std::string& path) {
-  const std::string normal = fs::path(path).lexically_normal().string();
-  for (std::string_view name : kStdinPaths) {
-    if (normal == name) return true;
+// What kind of file `kind` is, for a refusal.
+std::string_view fileKind(FileKind kind) {
+  switch (kind) {
+    case FileKind::kFifo:
+      return "a FIFO";
+    case FileKind::kCharDevice:
+      return "a character device";
+    case FileKind::kBlockDevice:
+      return "a block device";
+    case FileKind::kSocket:
+      return "a socket";
+    default:
+      return "not a file";
   }
-  struct stat byName {};
-  struct stat fd0 {};
-  if (::stat(path.c_str(), &byName) != 0 || ::fstat(STDIN_FILENO, &fd0) != 0) return false;
-  return !S_ISREG(fd0.st_mode) && !S_ISDIR(fd0.st_mode) && byName.st_dev == fd0.st_dev &&
-         byName.st_ino == fd0.st_ino;
-}
-
-// What kind of file `mode` is, for a refusal.
-std::string_view fileKind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a file";
 }
 
 // The files under `dir` whose names match `pattern`, sorted; directory
@@ -65,7 +47,7 @@ void walk(const std::string& dir, const std::string& pattern, std::vector<Input>
     std::error_code typeError;
     if (!entry.is_regular_file(typeError)) continue;
     const std::string fileName = entry.path().filename().string();
-    if (::fnmatch(pattern.c_str(), fileName.c_str(), 0) != 0) continue;
+    if (!platform::matchesPattern(pattern, fileName)) continue;
     Input input;
     input.name = entry.path().string();
     input.path = absolute(input.name);
@@ -89,7 +71,7 @@ bool expandInputs(const ToolOptions& options, std::vector<Input>* inputs, std::s
   for (const std::string& given : options.inputs) {
     Input input;
     input.name = given;
-    if (given == kStdinName || namesStdin(given)) {
+    if (given == kStdinName || platform::namesStandardInput(given)) {
       input.isStdin = true;
       ++stdinCount;
       inputs->push_back(std::move(input));
@@ -123,39 +105,38 @@ int openInput(const Input& input, std::string* reason) {
     *reason = input.problem;
     return -1;
   }
-  int fd = STDIN_FILENO;
+  int fd = platform::kStandardInput;
   if (!input.isStdin) {
-    fd = ::open(input.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = platform::openForReading(input.path);
     if (fd < 0) {
-      *reason = std::string(say::kCannotOpen) + std::strerror(errno);
+      *reason = std::string(say::kCannotOpen) + platform::errorText(errno);
       return -1;
     }
   }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    *reason = std::string(say::kCannotOpen) + std::strerror(errno);
+  platform::FileStatus status;
+  if (!platform::statOpen(fd, &status)) {
+    *reason = std::string(say::kCannotOpen) + platform::errorText(errno);
     closeInput(input, fd);
     return -1;
   }
-  if (S_ISDIR(status.st_mode)) {
+  if (status.kind == FileKind::kDirectory) {
     *reason = say::kIsDirectory;
     closeInput(input, fd);
     return -1;
   }
   if (!input.isStdin) {
-    if (!S_ISREG(status.st_mode)) {
-      *reason = std::string(say::kNotRegular) + std::string(fileKind(status.st_mode)) + ")";
+    if (status.kind != FileKind::kRegular) {
+      *reason = std::string(say::kNotRegular) + std::string(fileKind(status.kind)) + ")";
       closeInput(input, fd);
       return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    platform::makeBlocking(fd);
   }
   return fd;
 }
 
 void closeInput(const Input& input, int fd) {
-  if (!input.isStdin && fd >= 0) ::close(fd);
+  if (!input.isStdin && fd >= 0) platform::closeFile(fd);
 }
 
 }  // namespace fltxml

@@ -1,12 +1,7 @@
 // main.cpp - fltxml: converts XML documents through a filter module and
 // prints the token stream, or shows the rules of a style directory.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,6 +16,7 @@
 #include "inputs.h"
 #include "module_path.h"
 #include "options.h"
+#include "platform.h"
 #include "progress.h"
 #include "report.h"
 #include "rule_view.h"
@@ -50,21 +46,6 @@ void write(std::FILE* to, const std::string& text) {
 }
 
 void say(const std::string& line) { write(stderr, "fltxml: " + line + "\n"); }
-
-// Descriptors 0 to 2 that are not open are opened on /dev/null, so that no
-// file the tool or the filter opens becomes standard output. Returns whether
-// standard output was closed.
-bool makeStandardDescriptorsValid() {
-  bool stdoutClosed = false;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) stdoutClosed = true;
-    // The lowest free descriptor is this one: 0, 1 and 2 are filled in order.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) ::close(opened);
-  }
-  return stdoutClosed;
-}
 
 // The style file's state and the loader's view of it, said before any
 // document; false when the run must not go on.
@@ -151,7 +132,7 @@ int convertDocuments(const ToolOptions& options, const ResolvedPaths& paths,
 
   FormatSettings settings;
   settings.header = inputs.size() > 1;
-  settings.stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+  settings.stdoutIsTerminal = platform::isTerminal(platform::kStandardOutput);
   settings.documents = inputs.size();
   StandardOutput out(stdoutClosed);
   RunTotals totals;
@@ -243,9 +224,10 @@ int run(int argc, char** argv, bool stdoutClosed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool stdoutClosed = makeStandardDescriptorsValid();
-  // A closed pipe is a failed write, reported like any other.
-  std::signal(SIGPIPE, SIG_IGN);
+  // Standard streams that were not open are opened on the null device, so
+  // that no file the tool or the filter opens becomes one; a closed pipe is a
+  // failed write, reported like any other.
+  const bool stdoutClosed = platform::prepareStandardStreams();
   try {
     return run(argc, argv, stdoutClosed);
   } catch (const std::exception& error) {

@@ -3,113 +3,27 @@
 // layout relative to it. No path of the build tree or of the install prefix is
 // compiled in, so a moved or packaged tool never loads a stray module.
 //
-// --version also says what the chosen module is: its own version comes from
-// the packaging note that the build links into it (an ELF note of owner "FDO"
-// holding JSON, as systemd-coredump reads it), and the expat it runs on from
-// the module's own dependencies.
+// --version also says what the chosen module is: its own version and the
+// expat it runs on, as the platform can tell them (platform.h).
 #include "module_path.h"
 
-#include <dlfcn.h>
-#include <elf.h>
-#include <link.h>
-
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "filter_module.h"
+#include "platform.h"
 
 namespace fltxml {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char kModuleFile[] = "flt_xml.so";
 constexpr const char kOriginOption[] = "--module";
 constexpr const char kOriginBeside[] = "next to fltxml";
 constexpr const char kOriginInstalled[] = "install layout";
 
-// The packaging note: owner "FDO", type FDO_PACKAGING_METADATA, JSON text.
-constexpr const char kNoteOwner[] = "FDO";
-constexpr uint32_t kNotePackaging = 0xcafe1a7e;
-constexpr const char kExpatVersionSymbol[] = "XML_ExpatVersion";
-
-fs::path executableDir() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path() : self.parent_path();
-}
-
-struct NoteSearch {
-  ElfW(Addr) base = 0;
-  std::string json;  // the note's text, when found
-};
-
-std::size_t alignUp(std::size_t size, std::size_t align) {
-  return (size + align - 1) / align * align;
-}
-
-// Looks through the note segments of the loaded object at `search->base`.
-int findPackagingNote(dl_phdr_info* info, std::size_t, void* data) {
-  auto* search = static_cast<NoteSearch*>(data);
-  if (info->dlpi_addr != search->base) return 0;
-  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_NOTE) continue;
-    const std::size_t align = segment.p_align == 8 ? 8 : 4;
-    const auto* at = reinterpret_cast<const unsigned char*>(info->dlpi_addr + segment.p_vaddr);
-    const unsigned char* end = at + segment.p_memsz;
-    while (static_cast<std::size_t>(end - at) >= sizeof(ElfW(Nhdr))) {
-      ElfW(Nhdr) header;
-      std::memcpy(&header, at, sizeof header);
-      const unsigned char* name = at + sizeof header;
-      const unsigned char* desc = name + alignUp(header.n_namesz, align);
-      const unsigned char* next = desc + alignUp(header.n_descsz, align);
-      if (next > end || desc > end) break;
-      if (header.n_type == kNotePackaging && header.n_namesz == sizeof kNoteOwner &&
-          std::memcmp(name, kNoteOwner, sizeof kNoteOwner) == 0) {
-        const auto* text = reinterpret_cast<const char*>(desc);
-        search->json.assign(text, strnlen(text, header.n_descsz));
-        return 1;
-      }
-      at = next;
-    }
-  }
-  return 1;
-}
-
-// "flt-xml 1.0.0" from the module's packaging note, or why there is none.
-std::string moduleVersion(void* handle) {
-  link_map* map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return "unknown";
-  NoteSearch search;
-  search.base = map->l_addr;
-  dl_iterate_phdr(findPackagingNote, &search);
-  if (search.json.empty()) return "not recorded in the module";
-  const nlohmann::json note = nlohmann::json::parse(search.json, nullptr, false);
-  if (!note.is_object() || !note.contains("version") || !note["version"].is_string()) {
-    return "unreadable packaging note: " + search.json;
-  }
-  const std::string name = note.value("name", std::string());
-  return (name.empty() ? std::string() : name + " ") + note["version"].get<std::string>();
-}
-
-// The expat among the module's own dependencies, or why there is none.
-std::string moduleExpat(void* handle) {
-  using VersionFn = const char* (*)();
-  void* symbol = dlsym(handle, kExpatVersionSymbol);
-  if (symbol == nullptr) return "none (the module does not use expat)";
-  const char* version = reinterpret_cast<VersionFn>(symbol)();
-  std::string text = version != nullptr ? version : "unknown";
-  Dl_info where{};
-  if (dladdr(symbol, &where) != 0 && where.dli_fname != nullptr) {
-    text += std::string(" (") + where.dli_fname + ")";
-  }
-  return text;
-}
+fs::path executableDir() { return fs::path(platform::executableDirectory()); }
 
 }  // namespace
 
@@ -117,8 +31,9 @@ std::vector<std::string> moduleCandidates() {
   std::vector<std::string> candidates;
   const fs::path dir = executableDir();
   if (dir.empty()) return candidates;
-  candidates.push_back((dir / kModuleFile).string());
-  const fs::path installed = (dir / FLTXML_MODULE_DIR_FROM_BINDIR / kModuleFile).lexically_normal();
+  candidates.push_back((dir / platform::kModuleFileName).string());
+  const fs::path installed =
+      (dir / FLTXML_MODULE_DIR_FROM_BINDIR / platform::kModuleFileName).lexically_normal();
   if (installed != candidates.front()) candidates.push_back(installed.string());
   return candidates;
 }
@@ -153,17 +68,17 @@ std::string versionReport(const std::string& given, bool* ok) {
   std::string error;
   const auto module = tstrhost::FilterModule::load(choice.path, &error);
   if (module == nullptr) return report + "module unusable: " + error + "\n";
-  // A second reference to the same loaded object, for its note and its expat.
-  void* handle = dlopen(choice.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (handle == nullptr) return report + "module unusable: " + choice.path + " is not loaded\n";
-  report += "module version: " + moduleVersion(handle) + "\n";
+  platform::ModuleFacts facts;
+  if (!platform::describeLoadedModule(choice.path, &facts)) {
+    return report + "module unusable: " + choice.path + " is not loaded\n";
+  }
+  report += "module version: " + facts.version + "\n";
   report += std::string("driver table: ") + TSTR_DRIVER_KIND + ", " + TSTR_DRIVER_THREADING + ", " +
             std::to_string(TSTR_TABLE_VERSION_VALUE) + "; entries: ";
   for (std::size_t i = 0; i < module->entryNames().size(); ++i) {
     report += (i == 0 ? "" : ", ") + module->entryNames()[i];
   }
-  report += "\nexpat: " + moduleExpat(handle) + "\n";
-  dlclose(handle);
+  report += "\nexpat: " + facts.expat + "\n";
   *ok = true;
   return report;
 }

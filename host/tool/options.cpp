@@ -170,6 +170,8 @@ tstrhost::End endNamed(std::string_view name) {
 
 ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::string* reason) {
   CLI::App app{kDescription, "fltxml"};
+  // The same options on every system: "/name" is a path, never an option.
+  app.allow_windows_style_options(false);
   app.footer(kFooter);
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "Print this help and exit. Example: fltxml --help");

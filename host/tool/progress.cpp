@@ -2,11 +2,10 @@
 // runs longer than a second.
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
+#include "platform.h"
 #include "summary.h"
 
 namespace fltxml {
@@ -19,7 +18,9 @@ constexpr const char kEraseLine[] = "\r\033[K";
 }  // namespace
 
 Progress::Progress()
-    : enabled_(::isatty(STDERR_FILENO) != 0), start_(Clock::now()), lastDraw_(start_) {}
+    : enabled_(platform::isTerminal(platform::kStandardError)),
+      start_(Clock::now()),
+      lastDraw_(start_) {}
 
 void Progress::update(std::size_t done, std::size_t total, uint64_t bytes) {
   if (!enabled_) return;

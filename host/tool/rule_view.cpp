@@ -2,10 +2,6 @@
 // of style.xml, then prints context->styleRules. Nothing here reads the file.
 #include "rule_view.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +14,7 @@
 #include "core/messages.h"
 #include "core/core.h"
 #include "options.h"
+#include "platform.h"
 #include "render.h"
 #include "report.h"
 #include "text_display.h"
@@ -313,25 +310,26 @@ struct ContextOwner {
 
 StyleFileState checkStyleFile(const std::string& dir, std::string* problem) {
   const std::string path = (fs::path(dir) / msg::kStyleFileName).string();
-  struct stat link {};
-  struct stat status {};
-  if (::lstat(path.c_str(), &link) != 0 && errno == ENOENT) return StyleFileState::kMissing;
-  if (::stat(path.c_str(), &status) != 0) {
-    *problem = std::string(say::kCannotOpen) + std::strerror(errno);
+  platform::FileStatus link;
+  platform::FileStatus status;
+  if (!platform::statLink(path, &link) && errno == ENOENT) return StyleFileState::kMissing;
+  if (!platform::statPath(path, &status)) {
+    *problem = std::string(say::kCannotOpen) + platform::errorText(errno);
     return StyleFileState::kRefused;
   }
-  if (!S_ISREG(status.st_mode)) {
-    *problem = S_ISDIR(status.st_mode) ? std::string("is a directory")
-                                       : std::string(say::kNotRegular) +
-                                             (S_ISFIFO(status.st_mode) ? "a FIFO)" : "a device)");
+  if (status.kind != platform::FileKind::kRegular) {
+    *problem = status.kind == platform::FileKind::kDirectory
+                   ? std::string("is a directory")
+                   : std::string(say::kNotRegular) +
+                         (status.kind == platform::FileKind::kFifo ? "a FIFO)" : "a device)");
     return StyleFileState::kRefused;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = platform::openForReading(path);
   if (fd < 0) {
-    *problem = std::string(say::kCannotOpen) + std::strerror(errno);
+    *problem = std::string(say::kCannotOpen) + platform::errorText(errno);
     return StyleFileState::kRefused;
   }
-  ::close(fd);
+  platform::closeFile(fd);
   return StyleFileState::kReadable;
 }
 

@@ -1,13 +1,10 @@
 // sink_output.cpp - checked writes, held bytes and their temporary files.
 #include "sink_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
+#include "platform.h"
 #include "tool_messages.h"
 
 namespace fltxml {
@@ -16,24 +13,13 @@ namespace {
 constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
 std::string reasonOf(std::string_view what, int error) {
-  return std::string(what) + std::strerror(error);
+  return std::string(what) + platform::errorText(error);
 }
 
-// A temporary file that no other process can open: made 0600 by mkstemp in
-// $TMPDIR (or /tmp) and unlinked at once.
+// A temporary file that no other user can open, gone when closed.
 std::FILE* makeTemporaryFile() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/fltxml-out-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw OutputError(reasonOf(say::kTemporaryFile, errno));
-  ::unlink(pattern.c_str());
-  std::FILE* file = ::fdopen(fd, "w+b");
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    throw OutputError(reasonOf(say::kTemporaryFile, error));
-  }
+  std::FILE* file = platform::makeTemporaryFile();
+  if (file == nullptr) throw OutputError(reasonOf(say::kTemporaryFile, errno));
   return file;
 }
 
@@ -50,8 +36,8 @@ bool StandardOutput::write(std::string_view bytes) {
     return false;
   }
   while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    const long long written =
+        platform::writeSome(platform::kStandardOutput, bytes.data(), bytes.size());
     if (written <= 0) {
       error_ = written < 0 ? errno : ENOSPC;
       failed_ = true;

@@ -1,13 +1,10 @@
 // source.cpp - reading a document into upstream tokens on demand.
 #include "source.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "platform.h"
 #include "tool_messages.h"
 
 namespace fltxml {
@@ -19,9 +16,9 @@ TstrWord asWord(const void* pointer) { return reinterpret_cast<TstrWord>(pointer
 
 // Bytes that the filter reads from the file for `offset` and `count`.
 uint64_t rangeBytes(int fd, int64_t offset, int64_t count) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return 0;
-  const auto size = static_cast<uint64_t>(status.st_size);
+  platform::FileStatus status;
+  if (!platform::statOpen(fd, &status)) return 0;
+  const uint64_t size = status.size;
   const uint64_t start = std::min<uint64_t>(static_cast<uint64_t>(offset), size);
   const uint64_t available = size - start;
   return count > 0 ? std::min<uint64_t>(available, static_cast<uint64_t>(count)) : available;
@@ -150,10 +147,9 @@ bool DocumentSource::readSome(std::vector<char>& out, std::size_t want, std::siz
   const std::size_t base = out.size();
   out.resize(base + want);
   while (*got < want) {
-    const ssize_t n = ::read(fd_, out.data() + base + *got, want - *got);
-    if (n < 0 && errno == EINTR) continue;
+    const long long n = platform::readSome(fd_, out.data() + base + *got, want - *got);
     if (n < 0) {
-      readError_ = std::string(say::kCannotRead) + std::strerror(errno);
+      readError_ = std::string(say::kCannotRead) + platform::errorText(errno);
       out.resize(base + *got);
       return false;
     }

@@ -4,23 +4,23 @@
 // logs and style files that are no regular files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "module/support/conversion.h"
+#include "support/tool_hazard.h"
 #include "support/tool_run.h"
 
 namespace {
 
 using tooltest::containsInOrder;
 using tooltest::example;
+using tooltest::Hazard;
+using tooltest::HazardFile;
 using tooltest::linesOf;
 using tooltest::runTool;
 
@@ -97,15 +97,13 @@ TEST_P(FileProblemTest, FailsThatDocumentWithTheReason) {
   convtest::TempDir dir;
   std::string name = (dir.path() / "x").string();
   if (c.what == "dir") std::filesystem::create_directory(name);
-  if (c.what == "fifo") {
-    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-  }
-  if (c.what == "device") name = "/dev/zero";
-  if (c.what == "unreadable") {
-    dir.write("x", "<a/>");
-    ::chmod(name.c_str(), 0);
-    if (::access(name.c_str(), R_OK) == 0)
-      GTEST_SKIP() << "running as root: every file is readable";
+  std::unique_ptr<HazardFile> hazard;
+  if (c.what == "fifo") hazard = std::make_unique<HazardFile>(Hazard::kFifo, name);
+  if (c.what == "device") hazard = std::make_unique<HazardFile>(Hazard::kDevice, name);
+  if (c.what == "unreadable") hazard = std::make_unique<HazardFile>(Hazard::kUnreadable, name);
+  if (hazard != nullptr) {
+    if (!hazard->skipReason().empty()) GTEST_SKIP() << hazard->skipReason();
+    name = hazard->path();
   }
   std::vector<std::string> args = c.args;
   args.insert(args.end(), {"-q", example("book.xml"), name, example("article.xml")});
@@ -133,15 +131,18 @@ TEST(RecursiveTest, ConvertsMatchingFilesInSortedOrder) {
   dir.write("a/skip.txt", "<skip/>");
   dir.write("c/three.xhtml", "<three/>");
   const std::string top = dir.path().string();
+  const auto under = [&dir](const char* folder, const char* file) {
+    return (dir.path() / folder / file).string();
+  };
   const tooltest::ToolResult run = runTool({"--count", "-r", top});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = linesOf(run.out);
   ASSERT_EQ(lines.size(), 2u) << run.out;
-  EXPECT_EQ(lines[0].rfind(top + "/a/one.xml: converted", 0), 0u);
-  EXPECT_EQ(lines[1].rfind(top + "/b/two.xml: converted", 0), 0u);
+  EXPECT_EQ(lines[0].rfind(under("a", "one.xml") + ": converted", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(under("b", "two.xml") + ": converted", 0), 0u) << lines[1];
   const tooltest::ToolResult other = runTool({"--count", "-r", "--include", "*.xhtml", top});
   EXPECT_EQ(linesOf(other.out).size(), 1u);
-  EXPECT_EQ(other.out.rfind(top + "/c/three.xhtml: converted", 0), 0u);
+  EXPECT_EQ(other.out.rfind(under("c", "three.xhtml") + ": converted", 0), 0u) << other.out;
 }
 
 TEST(ModesTest, CountGivesStatusAndTokensByKind) {
@@ -242,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadableListingTest,
                          convtest::CaseName());
 
 TEST(HostileNameTest, IsEscapedInMessagesAndKeptInJson) {
+  if (!tooltest::kNamesAreBytes) GTEST_SKIP() << "file names on this system hold no such bytes";
   convtest::TempDir dir;
   const std::string name = (dir.path() / "evil\x1b]0;pwned\x07\n\xe2\x80\xae.xml").string();
   dir.write(std::filesystem::path(name).filename().string(), "<a></b>");
@@ -259,38 +261,32 @@ TEST(HostileNameTest, IsEscapedInMessagesAndKeptInJson) {
   EXPECT_TRUE(first.at("file_latin1").get<bool>());
 }
 
-TEST(StandardOutputTest, AFailedWriteStopsTheRun) {
-  // /dev/full refuses every write with ENOSPC.
-  const std::string command =
-      std::string(FLTXML_TOOL) + " " + example("book.xml") + " 2>&1 > /dev/full; echo \" exit $?\"";
-  FILE* shell = ::popen(command.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  std::string said;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, shell) != nullptr) said += buffer;
-  ::pclose(shell);
-  EXPECT_EQ(said, "fltxml: standard output: No space left on device\n exit 1\n");
-  // A closed standard output is a failed write too; the tool's files never take its place.
-  const std::string closed =
-      std::string(FLTXML_TOOL) + " " + example("book.xml") + " 2>&1 >&-; echo \" exit $?\"";
-  shell = ::popen(closed.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  said.clear();
-  while (std::fgets(buffer, sizeof buffer, shell) != nullptr) said += buffer;
-  ::pclose(shell);
-  EXPECT_EQ(said, "fltxml: standard output: Bad file descriptor\n exit 1\n");
+struct OutputCase {
+  std::string name;
+  tooltest::ToolOutput output;
+  std::string says;  // standard error
+};
+
+class FailedOutputTest : public testing::TestWithParam<OutputCase> {};
+
+// A standard output that cannot be written stops the run with the reason;
+// a closed one never becomes a file the tool or the filter opens.
+TEST_P(FailedOutputTest, StopsTheRunWithTheReason) {
+  const tooltest::ToolResult run =
+      runTool({example("book.xml"), example("article.xml")}, {}, {}, GetParam().output);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, GetParam().says);
 }
 
-TEST(StandardInputTest, UnderAnyNameIsReadOnce) {
-  const tooltest::ToolResult run = runTool({"/dev/stdin", "-"}, {}, "<a/>");
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("can be read only once"), std::string::npos);
-  const tooltest::ToolResult once = runTool({"--count", "/dev/stdin"}, {}, "<a/>");
-  EXPECT_EQ(once.exitCode, 0) << once.err;
-  EXPECT_EQ(once.out.rfind("/dev/stdin: converted", 0), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailedOutputTest,
+    testing::Values(OutputCase{"closed", tooltest::ToolOutput::kClosed,
+                               "fltxml: standard output: Bad file descriptor\n"},
+                    OutputCase{"no_reader", tooltest::ToolOutput::kNoReader,
+                               "fltxml: standard output: Broken pipe\n"}),
+    convtest::CaseName());
 
-TEST(DebugLogSafetyTest, ALeftoverLogIsNamedAndALinkIsRefused) {
+TEST(DebugLogSafetyTest, ALeftoverLogIsNamed) {
   convtest::TempDir dir;
   dir.write("fx_260kq.log", "");
   const tooltest::ToolResult run =
@@ -300,10 +296,13 @@ TEST(DebugLogSafetyTest, ALeftoverLogIsNamedAndALinkIsRefused) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("converting on one stream"), std::string::npos) << run.err;
-  std::filesystem::remove(dir.path() / "fx_260kq.log");
+}
 
+TEST(DebugLogSafetyTest, ALinkIsRefused) {
+  convtest::TempDir dir;
   const std::string target = dir.write("precious", "keep me").string();
-  std::filesystem::create_symlink(target, dir.path() / "fx_260kq.log");
+  const HazardFile link(Hazard::kLinkToTarget, (dir.path() / "fx_260kq.log").string(), target);
+  if (!link.skipReason().empty()) GTEST_SKIP() << link.skipReason();
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"-q", example("book.xml")}, {"--log", "-q", example("book.xml")}}) {
     const tooltest::ToolResult refused = runTool(args, dir.path().string());
@@ -318,12 +317,13 @@ TEST(DebugLogSafetyTest, IsPrivateAndSaysWhenTheModuleWroteNone) {
   const tooltest::ToolResult run =
       runTool({"--log", "-q", example("book.xml")}, dir.path().string());
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  struct stat status {};
-  ASSERT_EQ(::stat((dir.path() / "fx_260kq.log").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
   const tooltest::ToolResult echo =
       runTool({"--log", "-q", "--module", ECHO_FILTER, example("book.xml")}, dir.path().string());
   EXPECT_NE(echo.err.find("the filter wrote no debug log"), std::string::npos) << echo.err;
+  std::string skip;
+  const bool ownerOnly = tooltest::isOwnerOnly((dir.path() / "fx_260kq.log").string(), &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_TRUE(ownerOnly);
 }
 
 struct StyleCase {
@@ -339,16 +339,13 @@ class StyleFileTest : public testing::TestWithParam<StyleCase> {};
 TEST_P(StyleFileTest, IsAnErrorNotAMissingFile) {
   convtest::TempDir dir;
   const std::string file = (dir.path() / "style.xml").string();
-  if (GetParam().what == "fifo") {
-    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  }
-  if (GetParam().what == "loop") std::filesystem::create_symlink(file, file);
-  if (GetParam().what == "unreadable") {
-    dir.write("style.xml", "<style.xml/>");
-    ::chmod(file.c_str(), 0);
-    if (::access(file.c_str(), R_OK) == 0)
-      GTEST_SKIP() << "running as root: every file is readable";
-  }
+  const Hazard hazard = GetParam().what == "fifo"   ? Hazard::kFifo
+                        : GetParam().what == "loop" ? Hazard::kSelfLink
+                                                    : Hazard::kUnreadable;
+  const HazardFile made(hazard, file);
+  if (!made.skipReason().empty()) GTEST_SKIP() << made.skipReason();
+  // A named pipe has a name of its own, not one in the style folder.
+  if (made.path() != file) GTEST_SKIP() << "a style folder cannot hold a " << GetParam().what;
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--style", dir.path().string(), example("book.xml")},
                                              {"--rules", dir.path().string()}}) {

@@ -14,6 +14,7 @@ namespace {
 
 using tooltest::linesOf;
 using tooltest::runTool;
+using tooltest::shownPath;
 
 constexpr const char kNoModule[] = "/nonexistent/flt_xml.so";
 // Stands for the tool's own version (its first line) in the expected lines.
@@ -68,29 +69,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 nullptr,
                                 {},
                                 0,
-                                {std::string("module: ") + FLT_XML_MODULE + " (next to fltxml)",
-                                 "module version: flt-xml @VERSION@", kTable, "expat: expat_"}},
-                    VersionCase{"environment",
-                                ECHO_FILTER,
-                                {},
-                                0,
-                                {std::string("module: ") + ECHO_FILTER + " (FLTXML_MODULE)",
-                                 "module version: not recorded in the module", kTable,
-                                 "expat: none (the module does not use expat)"}},
+                                {"module: " + shownPath(FLT_XML_MODULE) + " (next to fltxml)",
+                                 tooltest::kOurModuleVersion, kTable, tooltest::kOurModuleExpat}},
+                    VersionCase{
+                        "environment",
+                        ECHO_FILTER,
+                        {},
+                        0,
+                        {"module: " + shownPath(ECHO_FILTER) + " (FLTXML_MODULE)",
+                         "module version: not recorded in the module", kTable, tooltest::kNoExpat}},
                     VersionCase{"option_before_environment",
                                 ECHO_FILTER,
                                 {"--module", FLT_XML_MODULE},
                                 0,
-                                {std::string("module: ") + FLT_XML_MODULE + " (--module)",
-                                 "module version: flt-xml @VERSION@", kTable, "expat: expat_"}},
+                                {"module: " + shownPath(FLT_XML_MODULE) + " (--module)",
+                                 tooltest::kOurModuleVersion, kTable, tooltest::kOurModuleExpat}},
                     // A missing module named by the environment is an error, not a reason
                     // to look elsewhere.
                     VersionCase{"environment_names_no_file",
                                 kNoModule,
                                 {},
                                 1,
-                                {std::string("module: ") + kNoModule + " (FLTXML_MODULE)",
-                                 std::string("module unusable: cannot load ") + kNoModule}}),
+                                {"module: " + shownPath(kNoModule) + " (FLTXML_MODULE)",
+                                 "module unusable: cannot load " + shownPath(kNoModule)}}),
     [](const testing::TestParamInfo<VersionCase>& param) { return std::string(param.param.name); });
 
 // A conversion loads the same module that --version names.
@@ -99,7 +100,7 @@ TEST(ModuleChoiceTest, ConversionUsesTheModuleFromTheEnvironment) {
   const tooltest::ToolResult run = runTool({tooltest::example("book.xml")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find(std::string("cannot load ") + kNoModule), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot load " + shownPath(kNoModule)), std::string::npos) << run.err;
 }
 
 }  // namespace

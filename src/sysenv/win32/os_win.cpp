@@ -107,25 +107,6 @@ const char* lastPartOf(const char* path) {
   return last;
 }
 
-// True when the file open as `handle` is not what the last part of `path`
-// names itself, but a file that a link there led to. A link that the system
-// shows as a reparse point is caught by its attribute; this catches the one
-// it follows without showing it (wine shows a Unix symbolic link so): the
-// file's own name, as the system gives it, is not the one asked for. The
-// name asked for is compared in its long form. Where the system cannot give
-// the names, nothing is found.
-bool reachedThroughLink(HANDLE handle, const char* path) {
-  const GetFinalPathFn finalPath = getFinalPath();
-  if (finalPath == nullptr) return false;
-  char opened[kPathMax];
-  const DWORD openedLength = finalPath(handle, opened, sizeof opened, 0);
-  if (openedLength == 0 || openedLength >= sizeof opened) return false;
-  char asked[kPathMax];
-  const DWORD askedLength = ::GetLongPathNameA(path, asked, sizeof asked);
-  const char* askedName = askedLength != 0 && askedLength < sizeof asked ? asked : path;
-  return ::_stricmp(lastPartOf(opened), lastPartOf(askedName)) != 0;
-}
-
 // Fails (false, errno set) when the open file does not pass the checks that
 // `flags` ask for. Only regular disk files pass: a directory fails with EISDIR,
 // a pipe or a device (CON, NUL, COM1) with ENXIO, whatever the flags; with
@@ -278,6 +259,25 @@ bool positionOf(HANDLE handle, uint64_t& position) {
 }
 
 }  // namespace
+
+// True when the file open as `handle` is not what the last part of `path`
+// names itself, but a file that a link there led to. A link that the system
+// shows as a reparse point is caught by its attribute; this catches the one
+// it follows without showing it (wine shows a Unix symbolic link so): the
+// file's own name, as the system gives it, is not the one asked for. The
+// name asked for is compared in its long form. Where the system cannot give
+// the names, nothing is found.
+bool reachedThroughLink(HANDLE handle, const char* path) {
+  const GetFinalPathFn finalPath = getFinalPath();
+  if (finalPath == nullptr) return false;
+  char opened[kPathMax];
+  const DWORD openedLength = finalPath(handle, opened, sizeof opened, 0);
+  if (openedLength == 0 || openedLength >= sizeof opened) return false;
+  char asked[kPathMax];
+  const DWORD askedLength = ::GetLongPathNameA(path, asked, sizeof asked);
+  const char* askedName = askedLength != 0 && askedLength < sizeof asked ? asked : path;
+  return ::_stricmp(lastPartOf(opened), lastPartOf(askedName)) != 0;
+}
 
 int errnoOf(DWORD code) {
   for (const ErrorTranslation& t : kErrorTranslations) {

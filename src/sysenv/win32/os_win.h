@@ -56,6 +56,11 @@ class OwnerOnly {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
+/// True when the file open as `handle` was reached through a link at the
+/// last part of `path` that the system followed without showing it (wine's
+/// view of a Unix symbolic link): its own name is not the one asked for.
+bool reachedThroughLink(HANDLE handle, const char* path);
+
 /// True when the open file's owner is the calling user (or the owner the
 /// system gives the user's new files); otherwise false with errno set
 /// (EACCES for another owner). The handle needs READ_CONTROL.

@@ -44,6 +44,17 @@ inline int utimes(const char* path, const struct timeval times[2]) {
   return _utime(path, &stamps);
 }
 
+/// Sets an environment variable (always replaced) for this process and its children.
+inline int setenv(const char* name, const char* value, int /*replace*/) {
+  return _putenv_s(name, value);
+}
+
+/// Removes an environment variable: an empty value removes it on Windows.
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+
+/// Windows has no user 0 that may read every file: no process runs as root.
+inline int geteuid() { return 1; }
+
 /// No links to tell apart: lstat is stat.
 inline int lstat(const char* path, struct stat* status) { return stat(path, status); }
 #endif
