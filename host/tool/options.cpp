@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "help_format.h"
+#include "platform.h"
 
 namespace fltxml {
 namespace {
@@ -208,10 +209,13 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   style->type_name("DIR")->check(CLI::ExistingDirectory)->group(kGroupConversion);
   auto* module = app.add_option(
       "--module", o.modulePath,
-      "Filter module to load (default: the one FLTXML_MODULE names, else flt_xml.so next "
-      "to fltxml, else the installed one, <bindir>/../<libdir>/flt_xml/flt_xml.so). The "
-      "rule view uses the loader built into fltxml. "
-      "Example: --module build/native/flt_xml.so");
+      std::string("Filter module to load (default: the one FLTXML_MODULE names, else ") +
+          platform::kModuleFileName +
+          " next to fltxml, else the installed one, <bindir>/../<libdir>/flt_xml/" +
+          platform::kModuleFileName +
+          "). The rule view uses the loader built into fltxml. Example: --module "
+          "build/native/" +
+          platform::kModuleFileName);
   module->type_name("PATH")->check(CLI::ExistingFile)->group(kGroupConversion);
 
   auto* jsonFlag = app.add_flag("--json", json,
