@@ -16,6 +16,16 @@ extern char** environ;
 
 namespace bench {
 
+pid_t spawnWith(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(actions);
+  return spawned == 0 ? pid : -1;
+}
+
 ChildRun runChild(const std::vector<std::string>& argv, bool quiet) {
   ChildRun run;
   if (argv.empty()) return run;
@@ -26,14 +36,9 @@ ChildRun runChild(const std::vector<std::string>& argv, bool quiet) {
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawnWith(argv, &actions);
   ::close(pipeEnds[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(pipeEnds[0]);
     return run;
   }
@@ -56,13 +61,7 @@ int startDiscarding(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? static_cast<int>(pid) : -1;
+  return static_cast<int>(spawnWith(argv, &actions));
 }
 
 ChildRun awaitChild(int pid) {

@@ -3,6 +3,8 @@
 #ifndef BENCH_CHILD_H
 #define BENCH_CHILD_H
 
+#include <spawn.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +18,11 @@ struct ChildRun {
   uint64_t maxRssKiB = 0;  // peak resident memory; with posix_spawn it may include the parent's
 };
 
-/// Runs `argv` (argv[0] is the program's path) and waits for it; with
+/// Starts `argv` (argv[0] is the program's path) with the file actions, which
+/// it releases; returns the child's process id, or -1.
+pid_t spawnWith(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions);
+
+/// Runs `argv` and waits for it; with
 /// `quiet`, the child's standard error goes to /dev/null.
 ChildRun runChild(const std::vector<std::string>& argv, bool quiet = false);
 

@@ -21,8 +21,6 @@
 #include "child.h"
 #include "measure.h"
 
-extern char** environ;
-
 namespace bench {
 namespace {
 
@@ -123,20 +121,14 @@ double firstByteSeconds(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   // The tool says on standard error that its output was closed.
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  std::vector<std::string> copies = argv;
-  for (std::string& arg : copies) args.push_back(arg.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
   const double start = wallSeconds();
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawnWith(argv, &actions);
   ::close(fds[1]);
   double seconds = -1;
   char byte = 0;
-  if (spawned == 0 && ::read(fds[0], &byte, 1) == 1) seconds = wallSeconds() - start;
+  if (pid >= 0 && ::read(fds[0], &byte, 1) == 1) seconds = wallSeconds() - start;
   ::close(fds[0]);  // the tool stops at its next write
-  if (spawned == 0) {
+  if (pid >= 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
   }
