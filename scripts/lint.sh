@@ -14,8 +14,11 @@ echo "== clang-tidy"
 # Sources that the build compiles (a source of another platform is not in it).
 mapfile -t sources < <(grep -o '"file": "[^"]*"' "$build/compile_commands.json" | cut -d'"' -f4 |
                        grep -E "^$top/(src|host)/" | sort -u)
+# GCC's flags that clang does not know (the link-time optimisation's among
+# them) are passed over.
 printf '%s\n' "${sources[@]}" |
-  xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option
+  xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option \
+    --extra-arg=-Wno-ignored-optimization-argument
 
 echo "== cppcheck"
 # useStlAlgorithm: a loop over a small constant table reads better than find_if.
