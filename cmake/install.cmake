@@ -26,10 +26,16 @@ set(FLT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/flt_xml)
 # File names in debug information and in __FILE__ are written relative to the
 # source tree (as Debian's -ffile-prefix-map does), so no installed file holds
 # a path of the tree it was built in.
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+# GCC's link-time optimisation compiles again when it links, so the maps go to
+# the link too.
+set(FLT_PREFIX_MAPS -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${CMAKE_BINARY_DIR} FLT_BINARY_IN_SOURCE)
 if(NOT FLT_BINARY_IN_SOURCE)
-  add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+  list(APPEND FLT_PREFIX_MAPS -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+endif()
+add_compile_options(${FLT_PREFIX_MAPS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(${FLT_PREFIX_MAPS})
 endif()
 
 # The manual page, from its scdoc source.
