@@ -73,8 +73,12 @@ void cdataEndHandler(void* userData);
 void defaultHandler(void* userData, const char* text, int length);
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* base,
                           const char* systemId, const char* publicId);
+/// Appends `text` to the pending field `name`. `key`, when not null, is the
+/// rule slot of the element whose text it is (one slot per name, letter case
+/// ignored): a piece with the key of the last piece goes to the same entry
+/// without a lookup.
 [[nodiscard]] int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text,
-                                       size_t length);
+                                       size_t length, const void* key = nullptr);
 
 // Entity references inside CDATA sections.
 [[nodiscard]] int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length,
