@@ -56,7 +56,7 @@ enum LastEvent : int32_t {
 /// size class; every cached block is a plain heap block of at least its
 /// class's size, linked through its first word, and does not count in
 /// allocCount while it is cached.
-inline constexpr size_t kBlockCacheClasses = 14;
+inline constexpr size_t kBlockCacheClasses = 22;
 inline constexpr uint16_t kBlockCacheDepth = 32;  // blocks kept per class
 struct BlockCache {
   void* free[kBlockCacheClasses];
