@@ -24,6 +24,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/block_cache.h"
 #include "core/bytes.h"
 
 namespace {
@@ -216,7 +217,9 @@ TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout
     return nullptr;
   }
   // At least one byte behind the link, so that token + kTextsOffset is the token's own.
-  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, kTextsOffset + room + 1));
+  const size_t size = kTextsOffset + room + 1;
+  void* block = blockcache::takeCached(context, size);
+  auto* token = static_cast<TstrToken*>(block != nullptr ? block : xmlCbsMalloc(context, size));
   if (token == nullptr) {
     *status = kStatusNoMemory;
     return nullptr;
