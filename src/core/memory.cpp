@@ -8,26 +8,80 @@
 // block (a token that outlives its stream is still released with osFree), and
 // the count is kept as if it had gone back to the heap. Taking a cached block
 // is an allocation for fault injection like a heap allocation.
+// The poisoning marks of AddressSanitizer; no-ops without it, also where the
+// compiler ships no sanitizer headers (the Windows cross compilers).
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 #include <cassert>
 #include <cstring>
 
-#include "core/block_cache.h"
 #include "core/memory.h"
 #include "core/xmlcbs.h"
 
 namespace {
 
-using blockcache::cacheTake;
-using blockcache::classFor;
-using blockcache::kClassSizes;
-using blockcache::kClassTables;
-using blockcache::kNoClass;
-using blockcache::kStep;
-using blockcache::kSteps;
+// Sizes of the cache's classes; a class holds blocks of at least its size.
+// Steps of 16 bytes up to 128 (a token record with a short name or text),
+// steps of 32 up to 512 (text tokens: record, link and a run of a few dozen
+// to a few hundred bytes), then halves between powers of two.
+constexpr size_t kClassSizes[kBlockCacheClasses] = {
+    16,  32,  48,  64,  80,  96,  112, 128, 160, 192, 224, 256,
+    288, 320, 352, 384, 416, 448, 480, 512, 768, 1024};
+constexpr size_t kNoClass = kBlockCacheClasses;
+
+// Class of every size in steps of 16 bytes up to the largest class: the
+// smallest class that holds (step * 16) bytes, and the largest class that a
+// block of (step * 16) bytes can serve.
+constexpr size_t kStep = 16;
+constexpr size_t kSteps = 1024 / kStep + 1;
+struct ClassTables {
+  uint8_t holding[kSteps];
+  uint8_t servedBy[kSteps];
+};
+constexpr ClassTables makeClassTables() {
+  ClassTables tables{};
+  for (size_t step = 0; step < kSteps; ++step) {
+    const size_t bytes = step * kStep;
+    size_t holding = kNoClass;
+    size_t servedBy = kNoClass;
+    for (size_t c = kBlockCacheClasses; c > 0; --c) {
+      if (bytes <= kClassSizes[c - 1]) holding = c - 1;
+      if (servedBy == kNoClass && kClassSizes[c - 1] <= bytes) servedBy = c - 1;
+    }
+    tables.holding[step] = static_cast<uint8_t>(holding);
+    tables.servedBy[step] = static_cast<uint8_t>(servedBy);
+  }
+  return tables;
+}
+constexpr ClassTables kClassTables = makeClassTables();
+static_assert(kClassSizes[kBlockCacheClasses - 1] == (kSteps - 1) * kStep);
+
+// The smallest class whose blocks can hold `size` bytes, or kNoClass.
+size_t classFor(size_t size) {
+  return size < kSteps * kStep - kStep + 1 ? kClassTables.holding[(size + kStep - 1) / kStep]
+                                           : kNoClass;
+}
 
 // The largest class that a block of `usable` bytes can serve, or kNoClass.
 size_t classOf(size_t usable) {
   return usable < kSteps * kStep ? kClassTables.servedBy[usable / kStep] : kBlockCacheClasses - 1;
+}
+
+// A cached block of class `c`, or null. Under AddressSanitizer cached blocks
+// are poisoned (all but their link), so that a token read after it was handed
+// back is still caught.
+void* cacheTake(BlockCache& cache, size_t c) {
+  void* block = cache.free[c];
+  if (block == nullptr) return nullptr;
+  ASAN_UNPOISON_MEMORY_REGION(block, kClassSizes[c]);
+  std::memcpy(&cache.free[c], block, sizeof(void*));
+  --cache.count[c];
+  return block;
 }
 
 // Keeps a released block in class `c`; false when the class is full or there is none.
@@ -42,6 +96,10 @@ bool cachePut(BlockCache& cache, void* block, size_t c) {
                             kClassSizes[c] - sizeof(void*));
   return true;
 }
+
+}  // namespace
+
+namespace {
 
 // Every request that the fast path of xmlCbsMalloc does not serve: from the
 // cache under fault injection, or from the heap.
@@ -70,8 +128,13 @@ bool cachePut(BlockCache& cache, void* block, size_t c) {
 
 void* xmlCbsMalloc(xmlCbs* context, size_t size) {
   // A cached block while no fault injection is in use: no call at all.
-  if (context != nullptr && size != 0) {
-    if (void* block = blockcache::takeCached(context, size)) return block;
+  if (context != nullptr && size != 0 && context->allocCount >= 0 && context->blockCache.active &&
+      !osFaultsInUse.load(std::memory_order_relaxed)) {
+    const size_t c = classFor(size);
+    if (c != kNoClass && context->blockCache.free[c] != nullptr) {
+      ++context->allocCount;
+      return cacheTake(context->blockCache, c);
+    }
   }
   return mallocSlow(context, size);
 }

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/block_cache.h"
 #include "core/bytes.h"
 
 namespace {
@@ -217,9 +216,7 @@ TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout
     return nullptr;
   }
   // At least one byte behind the link, so that token + kTextsOffset is the token's own.
-  const size_t size = kTextsOffset + room + 1;
-  void* block = blockcache::takeCached(context, size);
-  auto* token = static_cast<TstrToken*>(block != nullptr ? block : xmlCbsMalloc(context, size));
+  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, kTextsOffset + room + 1));
   if (token == nullptr) {
     *status = kStatusNoMemory;
     return nullptr;
