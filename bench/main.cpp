@@ -748,6 +748,9 @@ std::unique_ptr<Contender> contenderByName(const Options& options, const std::st
   return nullptr;
 }
 
+// The child family that stands for the first files of the CLDR corpus.
+constexpr std::string_view kCldrChildFamily = "cldr-core";
+
 // Child modes: one pass, counts on standard output.
 int runChildMode(const Options& options) {
   Workload workload;
@@ -757,9 +760,14 @@ int runChildMode(const Options& options) {
     workload.path = options.childPath;
   } else {
     Family family;
-    if (!familyFromName(options.childFamily, &family)) return 2;
     contender = contenderByName(options, options.childTextContender);
-    workload = generate(family, options.childSize);
+    if (options.childFamily == kCldrChildFamily) {
+      // The first SIZE files of the CLDR corpus, as the goal family takes them.
+      workload = firstDocuments(loadXmlFiles("cldr-core", options.cldr), options.childSize);
+    } else {
+      if (!familyFromName(options.childFamily, &family)) return 2;
+      workload = generate(family, options.childSize);
+    }
   }
   if (contender == nullptr) return 2;
   const PassCount count = contender->run(workload);

@@ -24,20 +24,25 @@ std::string_view trimmed(const char* text, size_t length) {
   return {text + begin, end - begin};
 }
 
-// The field that text of the innermost element goes to, or null.
-const char* fieldNameForText(xmlCbs* context) {
-  if (context->noIndexDepth != 0) return nullptr;
-  if (context->metaName != nullptr) return context->metaName;
+// The field that text of the innermost element goes to (name, and the rule
+// slot of the element when it has one), or a null name.
+struct TextField {
+  const char* name;
+  const void* key;
+};
+TextField fieldForText(xmlCbs* context) {
+  if (context->noIndexDepth != 0) return {nullptr, nullptr};
+  if (context->metaName != nullptr) return {context->metaName, nullptr};
   ZoneEntry* element = context->zoneStack;
-  if (context->styleRules == nullptr || element == nullptr) return nullptr;
-  return elementRule<&StyleRules::fieldRules>(context, element) != nullptr ? element->elementName
-                                                                           : nullptr;
+  if (context->styleRules == nullptr || element == nullptr) return {nullptr, nullptr};
+  if (elementRule<&StyleRules::fieldRules>(context, element) == nullptr) return {nullptr, nullptr};
+  return {element->elementName, element->rulesFrom == kRulesTable ? element->rules : nullptr};
 }
 
 // Adds the trimmed `text` to the field of the innermost element; status on
 // failure. White space trimmed from either end, or a run of white space alone,
 // keeps the piece apart from its neighbours; pieces that touch join as they stand.
-int16_t gatherPiece(xmlCbs* context, const char* fieldName, std::string_view text) {
+int16_t gatherPiece(xmlCbs* context, TextField field, std::string_view text) {
   ZoneEntry* element = context->zoneStack;
   const std::string_view piece = trimmed(text.data(), text.size());
   if (piece.empty()) {
@@ -46,7 +51,8 @@ int16_t gatherPiece(xmlCbs* context, const char* fieldName, std::string_view tex
   }
   if (piece.data() != text.data()) element->spaceSinceLastPiece = true;
   ++element->textCount;
-  const int16_t appended = fieldValueAppend(context, fieldName, piece.data(), piece.size());
+  const int16_t appended =
+      fieldValueAppend(context, field.name, piece.data(), piece.size(), field.key);
   element->spaceSinceLastPiece = piece.data() + piece.size() != text.data() + text.size();
   return appended;
 }
@@ -82,8 +88,8 @@ void convertTextRun(xmlCbs* context, const char* text, size_t length) {
     resolved.reset(result);
     converted = result;
   }
-  if (const char* fieldName = fieldNameForText(context)) {
-    const int16_t gathered = gatherPiece(context, fieldName, {converted, convertedLength});
+  if (const TextField field = fieldForText(context); field.name != nullptr) {
+    const int16_t gathered = gatherPiece(context, field, {converted, convertedLength});
     if (gathered != kStatusOk) {
       context->status = gathered;
       return;
@@ -109,9 +115,11 @@ void charDataHandler(void* userData, const char* text, int length) {
   convertTextRun(context, text, static_cast<size_t>(length));
 }
 
-int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length) {
+int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length,
+                         const void* key) {
   if (context == nullptr || name == nullptr || text == nullptr) return kStatusBadArg;
-  FieldValue* entry = fieldFind(context, name);
+  FieldValue* entry = key != nullptr && key == context->lastFieldKey ? context->lastField
+                                                                     : fieldFind(context, name);
   if (entry == nullptr) {
     if (length > kFieldValueLimit) return fieldValueFull(context, nullptr, name);
     CountedBlock made(context, xmlCbsMalloc(context, sizeof(FieldValue)));
@@ -127,8 +135,12 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
     }
     made.release();
     nameCopy.release();
+    context->lastFieldKey = key;
+    context->lastField = field;
     return kStatusOk;
   }
+  context->lastFieldKey = key;
+  context->lastField = entry;
   // Grown geometrically, so many occurrences of one field cost linear time.
   // Pieces of one occurrence are joined with a space only where the document
   // has one between them (white space, a line end, a child element).
@@ -181,9 +193,9 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
   const char* identifier = systemId != nullptr ? systemId : "";
   const size_t length = std::strlen(identifier);
   // The identifier goes to the field untrimmed, as one piece.
-  if (const char* fieldName = fieldNameForText(context); fieldName != nullptr && length != 0) {
+  if (const TextField field = fieldForText(context); field.name != nullptr && length != 0) {
     ++context->zoneStack->textCount;
-    const int16_t gathered = fieldValueAppend(context, fieldName, identifier, length);
+    const int16_t gathered = fieldValueAppend(context, field.name, identifier, length, field.key);
     context->zoneStack->spaceSinceLastPiece = false;
     if (gathered != kStatusOk) {
       context->status = gathered;

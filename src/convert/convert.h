@@ -22,16 +22,30 @@ void endElementHandler(void* userData, const char* name);
 /// texts after them are measured where they are used; a missing one is 0).
 struct TagLengths {
   static constexpr size_t kTexts = 32;
+  /// The bytes an attribute adds to the tag's markup besides its name and
+  /// value: ' ' name '="' value '"'.
+  static constexpr size_t kAttributeFrame = 4;
   size_t name;
   size_t count;  // texts measured
   size_t texts[kTexts];
+  // The bytes the attributes take in the tag's markup, when `count` covers
+  // them all and none lacks its value; else every attribute is measured again.
+  size_t markup;
+  bool markupKnown;
 
   void measure(const char** attributes) {
     count = 0;
-    for (const char** text = attributes; text[0] != nullptr && count + 1 < kTexts; text += 2) {
-      texts[count++] = std::strlen(text[0]);
-      texts[count++] = text[1] != nullptr ? std::strlen(text[1]) : 0;
+    markup = 0;
+    markupKnown = true;
+    const char** text = attributes;
+    for (; text[0] != nullptr && count + 1 < kTexts; text += 2) {
+      texts[count] = std::strlen(text[0]);
+      texts[count + 1] = text[1] != nullptr ? std::strlen(text[1]) : 0;
+      if (text[1] == nullptr) markupKnown = false;
+      markup += texts[count] + texts[count + 1] + kAttributeFrame;
+      count += 2;
     }
+    if (text[0] != nullptr) markupKnown = false;
   }
   size_t of(const char** attributes, size_t at) const {
     return at < count ? texts[at] : std::strlen(attributes[at]);
@@ -73,8 +87,12 @@ void cdataEndHandler(void* userData);
 void defaultHandler(void* userData, const char* text, int length);
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* base,
                           const char* systemId, const char* publicId);
+/// Appends `text` to the pending field `name`. `key`, when not null, is the
+/// rule slot of the element whose text it is (one slot per name, letter case
+/// ignored): a piece with the key of the last piece goes to the same entry
+/// without a lookup.
 [[nodiscard]] int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text,
-                                       size_t length);
+                                       size_t length, const void* key = nullptr);
 
 // Entity references inside CDATA sections.
 [[nodiscard]] int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length,

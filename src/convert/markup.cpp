@@ -24,11 +24,15 @@ int16_t emitMarkupTag(xmlCbs* context, TokenText name, const char** attributes,
   } else {
     if (lengths == nullptr) return kStatusBadArg;
     length = name.length + 2;  // "<" name ">"
-    size_t text = 0;
-    for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
-      if (pair[1] == nullptr) return kStatusBadArg;
-      // ' ' name '="' value '"'
-      length += lengths->of(attributes, text) + lengths->of(attributes, text + 1) + 4;
+    if (lengths->markupKnown) {
+      length += lengths->markup;
+    } else {
+      size_t text = 0;
+      for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
+        if (pair[1] == nullptr) return kStatusBadArg;
+        length += lengths->of(attributes, text) + lengths->of(attributes, text + 1) +
+                  TagLengths::kAttributeFrame;
+      }
     }
   }
   // The tag is written into its token's own block.
@@ -37,22 +41,26 @@ int16_t emitMarkupTag(xmlCbs* context, TokenText name, const char** attributes,
   TstrToken* token =
       tokenMakeRoom(context, TOK_MARKUP, length, static_cast<TstrWord>(length), &at, &status);
   if (token == nullptr) return status;
+  // One pass over measured lengths; the frame bytes are stored, not copied.
   if (endTag) {
-    at = append(at, "</", 2);
-    at = append(at, name.bytes, name.length);
+    at[0] = '<';
+    at[1] = '/';
+    at = append(at + 2, name.bytes, name.length);
   } else {
-    at = append(at, "<", 1);
-    at = append(at, name.bytes, name.length);
+    at[0] = '<';
+    at = append(at + 1, name.bytes, name.length);
     size_t text = 0;
     for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
-      at = append(at, " ", 1);
-      at = append(at, pair[0], lengths->of(attributes, text));
-      at = append(at, "=\"", 2);
-      at = append(at, pair[1], lengths->of(attributes, text + 1));
-      at = append(at, "\"", 1);
+      at[0] = ' ';
+      at = append(at + 1, pair[0], lengths->of(attributes, text));
+      at[0] = '=';
+      at[1] = '"';
+      at = append(at + 2, pair[1], lengths->of(attributes, text + 1));
+      at[0] = '"';
+      ++at;
     }
   }
-  append(at, ">", 1);
+  at[0] = '>';
   tokenPass(context, token);
   return kStatusOk;
 }

@@ -97,10 +97,14 @@ int16_t fieldListFree(xmlCbs* context, FieldValue** head) {
       xmlCbsMemFree(context, entry);
     }
   }
-  // The index covers exactly the context's list; it goes with it.
-  if (head == &context->fieldList && context->fieldIndex != nullptr) {
-    xmlCbsMemFree(context, context->fieldIndex);
-    context->fieldIndex = nullptr;
+  // The index and the last entry found cover exactly the context's list; they go with it.
+  if (head == &context->fieldList) {
+    context->lastFieldKey = nullptr;
+    context->lastField = nullptr;
+    if (context->fieldIndex != nullptr) {
+      xmlCbsMemFree(context, context->fieldIndex);
+      context->fieldIndex = nullptr;
+    }
   }
   return kStatusOk;
 }

@@ -27,9 +27,11 @@ namespace {
 
 // Sizes of the cache's classes; a class holds blocks of at least its size.
 // Steps of 16 bytes up to 128 (a token record with a short name or text),
-// then halves between powers of two.
-constexpr size_t kClassSizes[kBlockCacheClasses] = {16,  32,  48,  64,  80,  96,  112,
-                                                    128, 192, 256, 384, 512, 768, 1024};
+// steps of 32 up to 512 (text tokens: record, link and a run of a few dozen
+// to a few hundred bytes), then halves between powers of two.
+constexpr size_t kClassSizes[kBlockCacheClasses] = {
+    16,  32,  48,  64,  80,  96,  112, 128, 160, 192, 224, 256,
+    288, 320, 352, 384, 416, 448, 480, 512, 768, 1024};
 constexpr size_t kNoClass = kBlockCacheClasses;
 
 // Class of every size in steps of 16 bytes up to the largest class: the

@@ -56,7 +56,7 @@ enum LastEvent : int32_t {
 /// size class; every cached block is a plain heap block of at least its
 /// class's size, linked through its first word, and does not count in
 /// allocCount while it is cached.
-inline constexpr size_t kBlockCacheClasses = 14;
+inline constexpr size_t kBlockCacheClasses = 22;
 inline constexpr uint16_t kBlockCacheDepth = 32;  // blocks kept per class
 struct BlockCache {
   void* free[kBlockCacheClasses];
@@ -109,6 +109,11 @@ struct xmlCbs {
   GrowBuffer pending;
   bool pendingHeld;
   FieldIndex* fieldIndex;         // lookup of fieldList by name; counted
+  // The entry of fieldList that text of an element with the rule slot
+  // `lastFieldKey` went to last: the next piece of the same field finds it
+  // without hashing its name. Both null while the list is empty.
+  const void* lastFieldKey;
+  FieldValue* lastField;
   TstrToken* liveTokens;          // made tokens not yet released, newest first (see token.h)
   BlockCache blockCache;          // small blocks released since the first document
   ParserRelease parserRelease;    // ends `parser`; set with it

@@ -241,3 +241,39 @@ TEST(EndTagBreak, KeysOfAnyLengthFindTheirRule) {
 }
 
 }  // namespace
+
+// A start tag's markup is rebuilt from lengths measured once for its first
+// attributes; tags with more attributes than are measured are rebuilt alike.
+TEST(StartTagMarkup, AnyNumberOfAttributesIsRebuiltAsWritten) {
+  for (int count : {0, 1, 15, 16, 17, 40}) {
+    std::string tag = "<e";
+    std::string attrs;
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string value = std::string(static_cast<size_t>(i % 19), 'v') + n;
+      tag += " a" + n + "=\\\"" + value + "\\\"";
+      attrs += "attr a" + n + "=\"" + value + "\"\n";
+    }
+    std::string doc = "<e";
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      doc += " a" + n + "=\"" + std::string(static_cast<size_t>(i % 19), 'v') + n + "\"";
+    }
+    doc += "/>";
+    Converter converter("");
+    EXPECT_EQ(converter.convert(doc),
+              "zone+ e\n" + attrs + "markup " + tag + ">\nzone- e\nmarkup </e>\nmarkup  \neof\n")
+        << count;
+  }
+}
+
+// Text of one field element after another, in either letter case and with
+// another field or a meta element of the same name between, joins the
+// right field.
+TEST(FieldGathering, PiecesJoinTheirFieldWhateverCameBetween) {
+  Converter converter(R"(<s><field xmltag="f"/><field xmltag="g"/></s>)");
+  const std::string listing = converter.convert(
+      R"(<d><f>1</f><F>2</F><g>3</g><f>4</f><meta name="f" content="5"/><f>6</f></d>)");
+  EXPECT_NE(listing.find("field g=\"3\"\nfield f=\"1<>2<>4<>5<>6\"\n"), std::string::npos)
+      << listing;
+}

@@ -52,4 +52,32 @@ TEST(FieldValueLimit, ValueAtItsLargestLengthStopsGrowingWithOneWarning) {
   xmlCbsFree(context);
 }
 
+// A piece with the rule slot of the last piece goes to that piece's field;
+// pieces without one, or after the fields went out, are found by name.
+TEST(FieldValueKey, PieceWithTheLastKeyJoinsThatFieldUntilTheFieldsGo) {
+  xmlCbs* context = nullptr;
+  ASSERT_EQ(xmlCbsCreate(&context), kStatusOk);
+  ASSERT_EQ(zonePush(context, &context->zoneStack, "f"), kStatusOk);
+  const int slotF = 0;
+  const int slotG = 0;
+  context->zoneStack->textCount = 1;
+  ASSERT_EQ(fieldValueAppend(context, "f", "a", 1, &slotF), kStatusOk);
+  ASSERT_EQ(fieldValueAppend(context, "g", "b", 1, &slotG), kStatusOk);
+  ASSERT_EQ(fieldValueAppend(context, "F", "c", 1, &slotF), kStatusOk);
+  ASSERT_EQ(fieldValueAppend(context, "F", "d", 1, &slotF), kStatusOk);
+  ASSERT_EQ(fieldValueAppend(context, "g", "e", 1), kStatusOk);
+  ASSERT_NE(fieldFind(context, "f"), nullptr);
+  ASSERT_NE(fieldFind(context, "g"), nullptr);
+  EXPECT_STREQ(fieldFind(context, "f")->value.data, "a<>c<>d");
+  EXPECT_STREQ(fieldFind(context, "g")->value.data, "b<>e");
+
+  ASSERT_EQ(fieldValueAppend(context, "g", "h", 1, &slotG), kStatusOk);
+  ASSERT_EQ(fieldListFree(context, &context->fieldList), kStatusOk);
+  ASSERT_EQ(fieldValueAppend(context, "g", "i", 1, &slotG), kStatusOk);
+  ASSERT_NE(fieldFind(context, "g"), nullptr);
+  EXPECT_STREQ(fieldFind(context, "g")->value.data, "i");
+  EXPECT_EQ(fieldFind(context, "f"), nullptr);
+  xmlCbsFree(context);
+}
+
 }  // namespace
