@@ -51,6 +51,8 @@ class ShownLine {
   /// Texts up to this many bytes are shown into the room.
   static constexpr std::size_t kShortBytes = 1024;
 
+  // The room is written before it is read; zeroing it would cost a line's worth.
+  // cppcheck-suppress uninitMemberVar
   explicit ShownLine(std::string& out) : out_(out) {}
   ShownLine(const ShownLine&) = delete;
   ShownLine& operator=(const ShownLine&) = delete;
