@@ -17,7 +17,7 @@ constexpr std::string_view kHeader = "== ";
 constexpr std::string_view kFieldJoin = "<>";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
-void appendHexWord(std::string& out, TstrWord word) {
+void appendHexWord(ShownLine& out, TstrWord word) {
   auto bits = static_cast<uintptr_t>(word);
   char digits[2 * sizeof bits];
   std::size_t n = 0;
@@ -25,8 +25,8 @@ void appendHexWord(std::string& out, TstrWord word) {
     digits[n++] = kHexDigits[bits & 0xf];
     bits >>= 4;
   } while (bits != 0);
-  out += "0x";
-  while (n > 0) out += digits[--n];
+  out.add("0x");
+  while (n > 0) out.add(digits[--n]);
 }
 
 void appendHeader(std::string& out, std::string_view name) {
@@ -46,89 +46,94 @@ class Listing : public Formatter {
   }
 
   void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
-    std::string& out = writer.buffer();
+    ShownLine out(writer.buffer());
+    line(out, token);
+    out.flush();
+  }
+
+ private:
+  void line(ShownLine& out, const tstrhost::TokenView& token) const {
     if (!token.made()) {
       if (token.isNull()) {
-        out += "null\n"sv;
+        out.add("null\n"sv);
       } else if (token.kind == TSTR_TOK_EOF) {
-        out += "eof\n"sv;
+        out.add("eof\n"sv);
       } else if (token.kind == TSTR_TOK_EOD) {
-        out += "eod\n"sv;
+        out.add("eod\n"sv);
       } else {
-        out += "pass " + std::to_string(token.kind) + "\n";
+        out.add("pass " + std::to_string(token.kind) + "\n");
       }
       return;
     }
     switch (token.kind) {
       case TSTR_TOK_ZONE: {
         const TstrWord marker = token.zoneMarker();
-        out += marker == TSTR_ZONE_BEGIN ? "zone+ "sv
-               : marker == TSTR_ZONE_END ? "zone- "sv
-                                         : "zone? "sv;
+        out.add(marker == TSTR_ZONE_BEGIN ? "zone+ "sv
+                : marker == TSTR_ZONE_END ? "zone- "sv
+                                          : "zone? "sv);
         name(out, token);
         if ((static_cast<uintptr_t>(token.dataB) >> 16) != 0 || marker > TSTR_ZONE_END) {
-          out += " dataB="sv;
+          out.add(" dataB="sv);
           appendHexWord(out, token.dataB);
         }
         break;
       }
       case TSTR_TOK_ZONEATTR:
-        out += "attr "sv;
+        out.add("attr "sv);
         name(out, token);
-        out += '=';
+        out.add('=');
         value(out, token);
         if (!token.valueNull && token.dataC != static_cast<TstrWord>(token.value().size())) {
-          out += " len=" + std::to_string(token.dataC);
+          out.add(" len=" + std::to_string(token.dataC));
         }
         break;
       case TSTR_TOK_MARKUP:
-        out += "markup "sv;
+        out.add("markup "sv);
         quoted(out, token.text);
         break;
       case TSTR_TOK_TEXT:
-        out += "text "sv;
+        out.add("text "sv);
         quoted(out, token.text);
         if (reinterpret_cast<TstrWord>(token.text.data()) != token.dataB ||
             static_cast<TstrWord>(token.text.size()) != token.dataA) {
-          out += " !dataB"sv;
+          out.add(" !dataB"sv);
         }
         break;
       case TSTR_TOK_PARA:
-        out += "para"sv;
+        out.add("para"sv);
         break;
       case TSTR_TOK_SENT:
-        out += "sent"sv;
+        out.add("sent"sv);
         break;
       case TSTR_TOK_FIELD:
-        out += "field "sv;
+        out.add("field "sv);
         name(out, token);
-        out += '=';
+        out.add('=');
         value(out, token);
-        if (token.fieldOverrides()) out += " override"sv;
+        if (token.fieldOverrides()) out.add(" override"sv);
         break;
       default:
-        out += "made " + std::to_string(token.kind);
+        out.add("made " + std::to_string(token.kind));
         break;
     }
-    out += '\n';
+    out.add('\n');
   }
 
- private:
-  void quoted(std::string& out, std::string_view bytes) const {
-    out += '"';
-    appendDisplay(out, bytes, escape_);
-    out += '"';
+  void quoted(ShownLine& out, std::string_view bytes) const {
+    out.add('"');
+    out.addShown(bytes, escape_);
+    out.add('"');
   }
-  void name(std::string& out, const tstrhost::TokenView& token) const {
+  void name(ShownLine& out, const tstrhost::TokenView& token) const {
     if (token.nameNull) {
-      out += "(null)"sv;
+      out.add("(null)"sv);
     } else {
-      appendDisplay(out, token.name(), escape_);
+      out.addShown(token.name(), escape_);
     }
   }
-  void value(std::string& out, const tstrhost::TokenView& token) const {
+  void value(ShownLine& out, const tstrhost::TokenView& token) const {
     if (token.valueNull) {
-      out += "(null)"sv;
+      out.add("(null)"sv);
     } else {
       quoted(out, token.value());
     }

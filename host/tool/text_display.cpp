@@ -3,7 +3,9 @@
 #include "text_display.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace fltxml {
 namespace {
@@ -52,21 +54,18 @@ uint32_t codePoint(std::string_view bytes, std::size_t at, std::size_t length) {
   return value;
 }
 
-// The length of the well-formed sequence at `at` when it is shown as it is,
-// else 0: the C1 controls (C2 80 to C2 9F) and the bidi controls (E2 80 AA
-// to E2 80 AE, E2 81 A6 to E2 81 A9) are escaped. Read on the bytes, without
-// decoding, since it runs on every character of a listing.
-std::size_t plainSequenceLength(std::string_view bytes, std::size_t at) {
-  const std::size_t length = sequenceLength(bytes, at);
+// Whether the well-formed sequence of `length` bytes at `at` is escaped:
+// the C1 controls (C2 80 to C2 9F) and the bidi controls (E2 80 AA to E2 80
+// AE, E2 81 A6 to E2 81 A9). Read on the bytes, without decoding, since it
+// runs on every character of a listing.
+bool isEscapedSequence(std::string_view bytes, std::size_t at, std::size_t length) {
   const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (length == 2 && lead == 0xc2 && static_cast<unsigned char>(bytes[at + 1]) <= 0x9f) return 0;
-  if (length == 3 && lead == 0xe2) {
-    const auto second = static_cast<unsigned char>(bytes[at + 1]);
-    const auto third = static_cast<unsigned char>(bytes[at + 2]);
-    if (second == 0x80 && third >= 0xaa && third <= 0xae) return 0;
-    if (second == 0x81 && third >= 0xa6 && third <= 0xa9) return 0;
-  }
-  return length;
+  if (length == 2) return lead == 0xc2 && static_cast<unsigned char>(bytes[at + 1]) <= 0x9f;
+  if (length != 3 || lead != 0xe2) return false;
+  const auto second = static_cast<unsigned char>(bytes[at + 1]);
+  const auto third = static_cast<unsigned char>(bytes[at + 2]);
+  return (second == 0x80 && third >= 0xaa && third <= 0xae) ||
+         (second == 0x81 && third >= 0xa6 && third <= 0xa9);
 }
 
 // C1 controls and the bidi embedding, override and isolate controls.
@@ -75,65 +74,131 @@ bool isControlCharacter(uint32_t value) {
          (value >= 0x2066 && value <= 0x2069);
 }
 
-void appendHexByte(std::string& out, unsigned char byte) {
-  out += "\\x";
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0xf];
-}
-
 void appendUnicode(std::string& out, uint32_t value) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xf];
 }
 
-void appendAsciiByte(std::string& out, char c, Escape escape) {
-  const auto byte = static_cast<unsigned char>(c);
-  const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
-  switch (byte) {
-    case '\\':
-    case '"':
-      if (quoting) out += '\\';
-      out += c;
-      return;
-    case '\n':
-      if (escape == Escape::kText) {
-        out += c;
-      } else {
-        out += "\\n";
-      }
-      return;
-    case '\t':
-      if (escape == Escape::kText) {
-        out += c;
-      } else {
-        out += "\\t";
-      }
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    default:
-      if (byte < 0x20 || byte == 0x7f) {
-        appendHexByte(out, byte);
-      } else {
-        out += c;
-      }
-      return;
-  }
+constexpr char* writeHexByte(char* to, unsigned char byte) {
+  *to++ = '\\';
+  *to++ = 'x';
+  *to++ = kHexDigits[byte >> 4];
+  *to++ = kHexDigits[byte & 0xf];
+  return to;
 }
 
-// The ASCII bytes that are shown as they are: all but the controls and DEL,
-// and, where texts are quoted, the backslash and the double quote.
-constexpr std::size_t kAsciiEnd = 0x80;
-constexpr std::array<bool, kAsciiEnd> plainAscii(bool quoting) {
-  std::array<bool, kAsciiEnd> plain{};
-  for (std::size_t byte = 0x20; byte < 0x7f; ++byte) {
-    plain[byte] = !(quoting && (byte == '\\' || byte == '"'));
-  }
-  return plain;
+char* writeUnicode(char* to, uint32_t value) {
+  *to++ = '\\';
+  *to++ = 'u';
+  for (int shift = 12; shift >= 0; shift -= 4) *to++ = kHexDigits[(value >> shift) & 0xf];
+  return to;
 }
-constexpr std::array<bool, kAsciiEnd> kPlainQuoted = plainAscii(true);
-constexpr std::array<bool, kAsciiEnd> kPlainUnquoted = plainAscii(false);
+
+// How each byte is shown, one table per Escape: the byte itself, a fixed
+// escape (\\, \", \n, \r, \t, \xHH), or, from 0x80 up outside kAscii, looked
+// at with the bytes that follow it as UTF-8.
+struct ByteForm {
+  uint8_t length = 0;  // 1: the byte itself; 2 to 4: `text`; 0: UTF-8
+  char text[kMostShownPerByte] = {};
+};
+constexpr std::size_t kByteValues = 256;
+constexpr std::size_t kAsciiEnd = 0x80;
+constexpr unsigned char kFirstShown = 0x20;  // the space
+constexpr unsigned char kDelete = 0x7f;
+using ByteForms = std::array<ByteForm, kByteValues>;
+
+constexpr ByteForm shownAs(char c) { return ByteForm{1, {c}}; }
+constexpr ByteForm escapedAs(char c) { return ByteForm{2, {'\\', c}}; }
+
+constexpr ByteForms formsOf(Escape escape) {
+  const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
+  const bool running = escape == Escape::kText;
+  ByteForms forms{};
+  for (std::size_t value = 0; value < kByteValues; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    const auto c = static_cast<char>(byte);
+    ByteForm& form = forms[value];
+    if (byte == '\\' || byte == '"') {
+      form = quoting ? escapedAs(c) : shownAs(c);
+    } else if (byte == '\n') {
+      form = running ? shownAs(c) : escapedAs('n');
+    } else if (byte == '\t') {
+      form = running ? shownAs(c) : escapedAs('t');
+    } else if (byte == '\r') {
+      form = escapedAs('r');
+    } else if (byte < kFirstShown || byte == kDelete ||
+               (byte >= kAsciiEnd && escape == Escape::kAscii)) {
+      form.length = kMostShownPerByte;
+      writeHexByte(form.text, byte);
+    } else if (byte < kAsciiEnd) {
+      form = shownAs(c);
+    }
+  }
+  return forms;
+}
+constexpr ByteForms kListingForms = formsOf(Escape::kListing);
+constexpr ByteForms kAsciiForms = formsOf(Escape::kAscii);
+constexpr ByteForms kNameForms = formsOf(Escape::kName);
+constexpr ByteForms kTextForms = formsOf(Escape::kText);
+
+const ByteForms& formsFor(Escape escape) {
+  switch (escape) {
+    case Escape::kAscii:
+      return kAsciiForms;
+    case Escape::kName:
+      return kNameForms;
+    case Escape::kText:
+      return kTextForms;
+    case Escape::kListing:
+      break;
+  }
+  return kListingForms;
+}
+
+// Eight bytes at a time: which bytes of a word are not plain ASCII (the
+// space to the tilde, with `quoting` neither backslash nor double quote).
+// Each test flags its lowest such byte exactly (a borrow only reaches bytes
+// above it), so the lowest flag tells how many plain bytes come first.
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+constexpr std::size_t kWordBytes = sizeof(uint64_t);
+constexpr int kBitsPerByte = 8;
+
+// The high bit of the bytes of `word` that are 0 (and maybe of bytes above them).
+constexpr uint64_t zeroBytes(uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; }
+
+uint64_t unplainBytes(uint64_t word, bool quoting) {
+  // Bytes from 0x80 up, bytes below the space (the borrow), DEL.
+  uint64_t flags =
+      word | ((word - kEveryByte * kFirstShown) & ~word) | zeroBytes(word ^ (kEveryByte * kDelete));
+  if (quoting) {
+    flags |= zeroBytes(word ^ (kEveryByte * '"')) | zeroBytes(word ^ (kEveryByte * '\\'));
+  }
+  return flags & kHighBits;
+}
+
+// How many bytes of a word come before its first flagged one, in memory order.
+std::size_t plainLead(uint64_t flags) {
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(flags)
+                                                              : std::countl_zero(flags);
+  return static_cast<std::size_t>(bits / kBitsPerByte);
+}
+
+// Input bytes escaped into one piece of room at a time by appendDisplay.
+constexpr std::size_t kPieceBytes = ShownLine::kShortBytes;
+constexpr std::size_t kLongestSequence = 4;
+
+// The length of the first piece of `bytes`: all of it when short, else about
+// kPieceBytes, cut where no UTF-8 sequence is split (before a byte that is
+// not a continuation byte, or inside a run of continuation bytes too long
+// for one sequence), so that each piece is shown as it would be in the whole.
+std::size_t pieceLength(std::string_view bytes) {
+  if (bytes.size() <= kPieceBytes) return bytes.size();
+  for (std::size_t cut = kPieceBytes; cut + kLongestSequence > kPieceBytes; --cut) {
+    if (!isContinuation(static_cast<unsigned char>(bytes[cut]))) return cut;
+  }
+  return kPieceBytes;
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -163,41 +228,80 @@ std::string latin1ToUtf8(std::string_view bytes) {
   return out;
 }
 
-void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
+char* writeDisplay(char* to, std::string_view bytes, Escape escape) {
+  const ByteForms& forms = formsFor(escape);
   const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
-  const std::array<bool, kAsciiEnd>& plain = quoting ? kPlainQuoted : kPlainUnquoted;
-  for (std::size_t at = 0; at < bytes.size();) {
-    // The bytes shown as they are go out as one run.
-    std::size_t end = at;
-    while (end < bytes.size()) {
-      const auto byte = static_cast<unsigned char>(bytes[end]);
-      if (byte < kAsciiEnd) {
-        if (!plain[byte]) break;
-        ++end;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at < end) {
+    if (static_cast<std::size_t>(end - at) >= kWordBytes) {
+      // Plain bytes go on a word at a time: the word is copied whole (its
+      // worst case has room for it) and kept up to its first other byte.
+      uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      std::memcpy(to, at, sizeof word);
+      const uint64_t flags = unplainBytes(word, quoting);
+      if (flags == 0) {
+        to += kWordBytes;
+        at += kWordBytes;
         continue;
       }
-      const std::size_t length = escape == Escape::kAscii ? 0 : plainSequenceLength(bytes, end);
-      if (length == 0) break;
-      end += length;
+      const std::size_t plain = plainLead(flags);
+      to += plain;
+      at += plain;
     }
-    out.append(bytes.data() + at, end - at);
-    at = end;
-    if (at == bytes.size()) break;
-    // One byte or character that is escaped (or, in running text, a line feed or tab).
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte < 0x80) {
-      appendAsciiByte(out, bytes[at], escape);
+    const auto byte = static_cast<unsigned char>(*at);
+    const ByteForm& form = forms[byte];
+    if (form.length != 0) {
+      // Shown as it is or escaped: the same steps, so no branch to guess.
+      std::memcpy(to, form.text, sizeof form.text);
+      to += form.length;
       ++at;
       continue;
     }
-    const std::size_t length = escape == Escape::kAscii ? 0 : sequenceLength(bytes, at);
+    const auto offset = static_cast<std::size_t>(at - bytes.data());
+    const std::size_t length = sequenceLength(bytes, offset);
     if (length == 0) {
-      appendHexByte(out, byte);
+      to = writeHexByte(to, byte);
       ++at;
-      continue;
+    } else if (isEscapedSequence(bytes, offset, length)) {
+      to = writeUnicode(to, codePoint(bytes, offset, length));
+      at += length;
+    } else {
+      std::memcpy(to, at, length);
+      to += length;
+      at += length;
     }
-    appendUnicode(out, codePoint(bytes, at, length));
-    at += length;
+  }
+  return to;
+}
+
+void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
+  // Shown one piece at a time into room for a piece's worst case.
+  char room[kMostShownPerByte * kPieceBytes];
+  while (!bytes.empty()) {
+    const std::size_t piece = pieceLength(bytes);
+    const char* const end = writeDisplay(room, bytes.substr(0, piece), escape);
+    out.append(room, static_cast<std::size_t>(end - room));
+    bytes.remove_prefix(piece);
+  }
+}
+
+void ShownLine::addLong(std::string_view bytes) {
+  flush();
+  if (bytes.size() > kRoom) {
+    out_.append(bytes);
+  } else {
+    add(bytes);
+  }
+}
+
+void ShownLine::addShownLong(std::string_view bytes, Escape escape) {
+  flush();
+  if (bytes.size() > kShortBytes) {
+    appendDisplay(out_, bytes, escape);
+  } else {
+    addShown(bytes, escape);
   }
 }
 

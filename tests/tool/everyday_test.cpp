@@ -229,18 +229,36 @@ TEST_P(ReadableListingTest, EscapesOnlyWhatCouldControlTheTerminal) {
   EXPECT_EQ(outline.out.find("\xe2\x80\xae"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ReadableListingTest,
-                         testing::Values(ShownCase{"utf8", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
-                                                   "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
-                                         ShownCase{"escape", "a\x1b]0;x\x07", "a\\x1b]0;x\\x07"},
-                                         ShownCase{"c1",
-                                                   "a\xc2\x9b"
-                                                   "2J",
-                                                   "a\\u009b2J"},
-                                         ShownCase{"bidi", "x\xe2\x80\xaey", "x\\u202ey"},
-                                         ShownCase{"invalid", "caf\xe9", "caf\\xe9"},
-                                         ShownCase{"quote", "\"\\", "\\\"\\\\"}),
-                         convtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadableListingTest,
+    testing::Values(ShownCase{"utf8", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+                              "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
+                    ShownCase{"escape", "a\x1b]0;x\x07", "a\\x1b]0;x\\x07"},
+                    ShownCase{"c1",
+                              "a\xc2\x9b"
+                              "2J",
+                              "a\\u009b2J"},
+                    ShownCase{"bidi", "x\xe2\x80\xaey", "x\\u202ey"},
+                    ShownCase{"invalid", "caf\xe9", "caf\\xe9"},
+                    ShownCase{"quote", "\"\\", "\\\"\\\\"},
+                    // Plain runs are read a word of eight bytes at
+                    // a time: escapes at each place within a word.
+                    ShownCase{"words",
+                              "01234567\"9abcdef\\h\x7f"
+                              "klmnopqrs\x1f"
+                              "0123456789abc\xc3\xa9"
+                              "defghijk\xe2\x80\xae",
+                              "01234567\\\"9abcdef\\\\h\\x7fklmnopqrs\\x1f"
+                              "0123456789abc\xc3\xa9"
+                              "defghijk\\u202e"},
+                    // Long texts are shown in pieces: a character or
+                    // a broken sequence across a cut is shown whole.
+                    ShownCase{"long",
+                              std::string(1023, 'a') + "\xc3\xa9" + std::string(1021, 'b') +
+                                  "\xe2\x80z" + std::string(2000, 'c') + "\x01",
+                              std::string(1023, 'a') + "\xc3\xa9" + std::string(1021, 'b') +
+                                  "\\xe2\\x80z" + std::string(2000, 'c') + "\\x01"}),
+    convtest::CaseName());
 
 TEST(HostileNameTest, IsEscapedInMessagesAndKeptInJson) {
   if (!tooltest::kNamesAreBytes) GTEST_SKIP() << "file names on this system hold no such bytes";
