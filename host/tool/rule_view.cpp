@@ -148,17 +148,18 @@ std::string warningFor(const SeenElement& seen) {
 // What a start tag can change, taken in constant time: the rule set, its
 // version, ignore-all and the head of every list (entries are only ever put
 // at the head), plus, for zone and field elements, the names and override
-// marks of that list (an element that already has a rule can name it).
+// marks of that list (an element that already has a rule can name it, and a
+// field element can mark it, each once).
 struct RulesMark {
   const StyleRules* rules = nullptr;
   const char* version = nullptr;
   uint16_t ignoreAll = 0;
   const StyleRule* heads[std::size(kLists)] = {};
-  std::size_t named = 0;  // keyed lists: entries with a name or override mark
+  std::size_t marks = 0;  // keyed lists: names and override marks of the entries
 
   bool operator==(const RulesMark& other) const {
     if (rules != other.rules || version != other.version || ignoreAll != other.ignoreAll ||
-        named != other.named) {
+        marks != other.marks) {
       return false;
     }
     for (std::size_t i = 0; i < std::size(kLists); ++i) {
@@ -168,21 +169,35 @@ struct RulesMark {
   }
 };
 
-bool isNamed(const StyleRule* rule) {
-  return rule->mappedName != nullptr || rule->overrideFlag != 0;
+// An entry of a keyed list, watched while a later element can still name or
+// mark it.
+struct Watched {
+  const StyleRule* rule;
+  bool field;         // a field entry, which can also get the override mark
+  std::size_t marks;  // its name and override mark when last counted
+};
+
+std::size_t marksOf(const StyleRule* rule) {
+  return (rule->mappedName != nullptr ? 1 : 0) + (rule->overrideFlag != 0 ? 1 : 0);
+}
+
+// Whether nothing more can change on the entry: it has its name and, for a
+// field, its override mark.
+bool isComplete(const Watched& watched) {
+  return watched.rule->mappedName != nullptr && (!watched.field || watched.rule->overrideFlag != 0);
 }
 
 struct Watch {
   xmlCbs* context;
   std::vector<SeenElement> seen;
   RulesMark last;
-  // Entries of the zone and field lists with a name or an override mark,
-  // counted as they appear: a name is never taken back, so the count grows.
-  std::size_t namedSeen = 0;
-  // Keyed entries that may still get a name, by their element name with
-  // ASCII letter case folded, as the loader finds an element's entry: a zone
-  // or field element can name only the entry of its own element.
-  std::unordered_map<std::string, std::vector<const StyleRule*>> unnamed;
+  // Names and override marks of the zone and field entries, counted as they
+  // appear: neither is ever taken back, so the count grows.
+  std::size_t marksSeen = 0;
+  // Keyed entries that may still get a name or a mark, by their element name
+  // with ASCII letter case folded, as the loader finds an element's entry: a
+  // zone or field element can change only the entry of its own element.
+  std::unordered_map<std::string, std::vector<Watched>> open;
 };
 
 std::string foldedName(const char* name) {
@@ -201,15 +216,15 @@ const char* xmltagOf(const char** attributes) {
   return nullptr;
 }
 
-// Counts the entries of `entries` that have a name now and drops them.
-void takeNamed(Watch& watch, std::vector<const StyleRule*>& entries) {
+// Counts the names and marks that `entries` got since they were last
+// counted, and drops the entries that can change no more.
+void takeMarks(Watch& watch, std::vector<Watched>& entries) {
   std::size_t kept = 0;
-  for (const StyleRule* rule : entries) {
-    if (isNamed(rule)) {
-      ++watch.namedSeen;
-    } else {
-      entries[kept++] = rule;
-    }
+  for (Watched& watched : entries) {
+    const std::size_t now = marksOf(watched.rule);
+    watch.marksSeen += now - watched.marks;
+    watched.marks = now;
+    if (!isComplete(watched)) entries[kept++] = watched;
   }
   entries.resize(kept);
 }
@@ -224,13 +239,12 @@ void takeEntries(Watch& watch, const StyleRules& rules, const RulesMark* before)
   for (std::size_t i = 0; i < std::size(kLists); ++i) {
     if (!isKeyedList(kLists[i].list)) continue;
     const StyleRule* stop = before != nullptr ? before->heads[i] : nullptr;
+    const bool field = kLists[i].list == &StyleRules::fieldRules;
     for (const StyleRule* rule = rules.*kLists[i].list; rule != nullptr && rule != stop;
          rule = rule->next) {
-      if (isNamed(rule)) {
-        ++watch.namedSeen;
-      } else {
-        watch.unnamed[foldedName(rule->xmltag)].push_back(rule);
-      }
+      const Watched watched{rule, field, marksOf(rule)};
+      watch.marksSeen += watched.marks;
+      if (!isComplete(watched)) watch.open[foldedName(rule->xmltag)].push_back(watched);
     }
   }
 }
@@ -243,16 +257,16 @@ RulesMark markAfter(Watch& watch, const RulesMark& before, bool keyed, const cha
   mark.rules = rules;
   if (rules != before.rules) {
     // A new rule set (or none): every entry of the old one is gone.
-    watch.unnamed.clear();
-    watch.namedSeen = 0;
+    watch.open.clear();
+    watch.marksSeen = 0;
     if (rules != nullptr) takeEntries(watch, *rules, nullptr);
   } else if (rules != nullptr) {
     takeEntries(watch, *rules, &before);
     if (keyed && xmltag == nullptr) {
-      for (auto& entries : watch.unnamed) takeNamed(watch, entries.second);
+      for (auto& entries : watch.open) takeMarks(watch, entries.second);
     } else if (keyed) {
-      const auto entries = watch.unnamed.find(foldedName(xmltag));
-      if (entries != watch.unnamed.end()) takeNamed(watch, entries->second);
+      const auto entries = watch.open.find(foldedName(xmltag));
+      if (entries != watch.open.end()) takeMarks(watch, entries->second);
     }
   }
   if (rules != nullptr) {
@@ -260,7 +274,7 @@ RulesMark markAfter(Watch& watch, const RulesMark& before, bool keyed, const cha
     mark.ignoreAll = rules->ignoreAll;
     for (std::size_t i = 0; i < std::size(kLists); ++i) mark.heads[i] = rules->*kLists[i].list;
   }
-  mark.named = watch.namedSeen;
+  mark.marks = watch.marksSeen;
   return mark;
 }
 

@@ -69,6 +69,10 @@ constexpr const char kTypos[] =
     "  <style.xml version=\"3\"/>\n"                     // 11 second version
     "  <preserve xmltag=\"title\"/>\n"                   // 12
     "  <field xmltag=\"author\" index=\"OVERRIDE\"/>\n"  // 13
+    "  <field xmltag=\"author\" fieldname=\"A\"/>\n"     // 14 names the marked entry
+    "  <field xmltag=\"author\" index=\"override\"/>\n"  // 15 marked and named already
+    "  <field xmltag=\"date\" fieldname=\"D\"/>\n"       // 16
+    "  <field xmltag=\"date\" index=\"override\"/>\n"    // 17 marks the named entry
     "</style.xml>\n";
 
 struct WarningCase {
@@ -91,6 +95,7 @@ TEST(RuleViewTest, WarnsOfEveryRuleElementPassedOver) {
       {8, "suppress", "\"xmltag\" is missing or empty"},
       {10, "ignore", "an ignore rule after ignore \"*\" changes nothing"},
       {11, "style.xml", "the version is already set"},
+      {15, "field", "changed nothing"},
   };
   std::vector<std::string> warnings;
   for (const std::string& line : linesOf(run.out)) {
@@ -107,8 +112,8 @@ TEST(RuleViewTest, WarnsOfEveryRuleElementPassedOver) {
       linesOf(run.out),
       {"version: \"2\"", "ignore-all: yes (every element is ignored unless preserved)",
        "preserve (1):", "  title", "zone (1):", "  title -> zone \"T1\"",
-       "field (1):", "  author (no field name: the element's own name), override",
-       "warnings (8):", "result: loaded (status 0)"}))
+       "field (2, newest first):", "  date -> field \"D\", override",
+       "  author -> field \"A\", override", "warnings (9):", "result: loaded (status 0)"}))
       << run.out;
 }
 
@@ -147,10 +152,11 @@ TEST(RuleViewTest, AgreesWithTheConversion) {
           .string();
   const tooltest::ToolResult run = runTool({"--style", dir.path().string(), doc});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  // ignore-all with title preserved: only title is a zone, named T1 (not T2 or H).
+  // ignore-all with title preserved: only title is a zone, named T1 (not T2 or
+  // H); author's field took its name after its override mark.
   EXPECT_EQ(run.out,
             "zone+ T1\nmarkup \"<title>\"\ntext \"A\"\nzone- T1\nmarkup \"</title>\"\n"
-            "text \"x\"\ntext \"h\"\ntext \"Z\"\nfield author=\"Z\" override\nmarkup \" \"\neof\n");
+            "text \"x\"\ntext \"h\"\ntext \"Z\"\nfield A=\"Z\" override\nmarkup \" \"\neof\n");
   // The conversion says once that the style passed rule elements over.
   EXPECT_NE(run.err.find(" rule elements passed over; fltxml --rules "), std::string::npos)
       << run.err;
