@@ -49,7 +49,12 @@ for build in win32 win64; do
   echo "== test $build (under wine)"
   skip=()
   [ "$build" = win64 ] && skip=(-E 'FileFaults\.|MemorySweep\.')
-  ctest --test-dir "$top/build/$build" --output-on-failure -j "$jobs" --timeout 1200 ${skip[@]+"${skip[@]}"}
+  # A test that fails is run once more: on a loaded machine a test now and
+  # then fails under wine within a hundredth of a second and passes when run
+  # again (seen twice, each time on a different test); a real failure fails
+  # twice.
+  ctest --test-dir "$top/build/$build" --output-on-failure -j "$jobs" --timeout 1200 \
+    --repeat until-pass:2 ${skip[@]+"${skip[@]}"}
   wine_stop "$prefix"
   trap 'rm -rf "$logs"' EXIT
 done
