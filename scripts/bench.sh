@@ -42,6 +42,18 @@ cmake --build "$top/build/bench" -j "$jobs" --target flt_bench fltxml >/dev/null
 # is removed however the run ends; the run starts where no debug log exists.
 work=$(mktemp -d "${TMPDIR:-/tmp}/flt-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The paths of other builds and styles are taken from where the script was
+# started, before it changes to that directory.
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --compare|--module|--tool|--style|--cldr|--xmlconf)
+      [ $# -ge 2 ] || { echo "bench.sh: $1 needs a path" >&2; exit 2; }
+      args+=("$1" "$(realpath -m -- "$2")"); shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
 cd "$work"
 TMPDIR="$work" "$top/build/bench/bench/flt_bench" \
-  --cldr /usr/share/unicode/cldr/common --xmlconf "$top/../shared/testdata/xmlconf" "$@"
+  --cldr /usr/share/unicode/cldr/common --xmlconf "$top/../shared/testdata/xmlconf" \
+  ${args[@]+"${args[@]}"}
