@@ -3,6 +3,10 @@
 # Installs only what the module and fltxml need and builds only those two
 # (build/example, tests off) when they are missing or older than the sources;
 # further arguments go to fltxml before the document (e.g. --outline, --json).
+# The build is tuned to be quick, not to be measured: Release without debug
+# information or link-time optimisation, and a unity build (one translation
+# unit per target), which halves the compile time; every other build compiles
+# each source on its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/example"
@@ -16,7 +20,8 @@ if stale; then
   "$top/scripts/install-deps.sh" --tool >&2
   jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
   [ "$jobs" -gt 4 ] && jobs=4
-  cmake -S "$top" -B "$build" -DFLT_TESTS=OFF -DFLT_TOOL=ON >/dev/null
+  cmake -S "$top" -B "$build" -DFLT_TESTS=OFF -DFLT_TOOL=ON -DCMAKE_BUILD_TYPE=Release \
+    -DFLT_LTO=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
   cmake --build "$build" -j "$jobs" --target fltxml flt_xml >&2
 fi
 cd "$top"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (native 64-bit, 32-bit i386, and 64-bit under ASan+UBSan)
-# and runs every test, the include-graph check and static analysis; builds the
+# Runs the README's first command, then builds everything (native 64-bit,
+# 32-bit i386, and 64-bit under ASan+UBSan) and runs every test, the include-graph check and static analysis; builds the
 # Release configuration with GCC and clang; runs the concurrency test under
 # ThreadSanitizer, the two Windows builds (win32, win64) with their tests under
 # wine, and each fuzz target for FUZZ_SECONDS (default 60). This is the
@@ -15,6 +15,9 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 testdata=${FLT_TESTDATA_DIR:-$top/../shared/testdata}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+echo "== the README's first command (scripts/run-example.sh, its unity build in build/example)"
+"$top/scripts/run-example.sh" >/dev/null
+"$top/scripts/check-example-listing.sh" lf "$top/build/example/fltxml"
 for build in native i386 asan; do
   echo "== build $build"
   "$top/scripts/build.sh" "$build"
