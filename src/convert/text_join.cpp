@@ -18,6 +18,7 @@
 #include "convert/text_run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -86,10 +87,29 @@ void pendingTextCut(xmlCbs* context) {
 
 bool isLineEnd(const char* text, int length) { return length == 1 && text[0] == '\n'; }
 
+// Whether `text` lies in the parser's input buffer. Plain data of a UTF-8
+// document is handed on where it lies there; the character of a reference
+// never is (the parser writes it into room of its own), nor converted text.
+bool inInput(xmlCbs* context, const char* text) {
+  if (context->inputEnd == nullptr) {
+    int offset = 0;
+    int size = 0;
+    const char* input = XML_GetInputContext(context->parser, &offset, &size);
+    if (input == nullptr || size <= 0) return false;
+    context->inputBegin = input;
+    context->inputEnd = input + size;
+  }
+  const auto at = reinterpret_cast<uintptr_t>(text);
+  return at >= reinterpret_cast<uintptr_t>(context->inputBegin) &&
+         at < reinterpret_cast<uintptr_t>(context->inputEnd);
+}
+
 // A run that the parser made of a reference: its input starts with "&" (in an
 // 8-bit or a UTF-16 encoding) and is at least twice as long as the run, which
-// no piece of plain data is.
-bool isReference(const xmlCbs* context, int length) {
+// no piece of plain data is. A piece in the input buffer is plain data
+// without asking the parser where its event began.
+bool isReference(xmlCbs* context, const char* text, int length) {
+  if (inInput(context, text)) return false;
   int offset = 0;
   int size = 0;
   const char* input = XML_GetInputContext(context->parser, &offset, &size);
@@ -119,7 +139,7 @@ void charDataReceive(void* userData, const char* text, int length) {
   if (context == nullptr) return;
   const bool standalone =
       text == nullptr || length < 0 || !textRunWanted(context) || isLineEnd(text, length) ||
-      (context->inCdata == 0 && context->parser != nullptr && isReference(context, length));
+      (context->inCdata == 0 && context->parser != nullptr && isReference(context, text, length));
   if (standalone) {
     pendingTextFlush(context);
     charDataHandler(context, text, length);

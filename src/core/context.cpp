@@ -69,6 +69,8 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->parserRelease = nullptr;
   context->parserRecycle = nullptr;
   context->documentBytes = 0;
+  context->inputBegin = nullptr;
+  context->inputEnd = nullptr;
   growRelease(context, context->pending);
   context->pendingHeld = false;
   context->lastEvent = kEventNone;

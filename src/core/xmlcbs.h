@@ -121,6 +121,10 @@ struct xmlCbs {
   XML_ParserStruct* spareParser;  // reset parser kept between documents, or null
   ParserRelease spareRelease;     // ends `spareParser`
   uint64_t documentBytes;         // bytes given to the parser for the current document
+  // The parser's input buffer during the current call of XML_Parse, learned
+  // at its first piece of character data; null before (cleared at each call).
+  const char* inputBegin;
+  const char* inputEnd;
   RulesRelease rulesRelease;      // ends `styleRules`; set with them
 };
 

@@ -9,13 +9,17 @@
 
 namespace {
 
-// XML_Parse takes an int length: longer texts are fed in pieces.
-bool parseBytes(XML_Parser parser, const char* bytes, size_t length, bool final) {
+// XML_Parse takes an int length: longer texts are fed in pieces. The
+// parser's input buffer may move with every call: where it lies is learned
+// again within each (see xmlCbs::inputBegin).
+bool parseBytes(xmlCbs* context, const char* bytes, size_t length, bool final) {
   do {
     const size_t piece =
         length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX) : length;
     length -= piece;
-    if (XML_Parse(parser, bytes, static_cast<int>(piece), final && length == 0) ==
+    context->inputBegin = nullptr;
+    context->inputEnd = nullptr;
+    if (XML_Parse(context->parser, bytes, static_cast<int>(piece), final && length == 0) ==
         XML_STATUS_ERROR) {
       return false;
     }
@@ -55,21 +59,21 @@ struct Joined {
 
 // Feeds bytes [from, to) of `joined`; `final` with the last of them (also
 // when there are none).
-bool feedRange(XML_Parser parser, const Joined& joined, size_t from, size_t to, bool final) {
+bool feedRange(xmlCbs* context, const Joined& joined, size_t from, size_t to, bool final) {
   const char* carry = reinterpret_cast<const char*>(joined.carry);
   const char* bytes = reinterpret_cast<const char*>(joined.bytes);
   const size_t carryEnd = to < joined.carryLength ? to : joined.carryLength;
   const bool reachesBytes = to > joined.carryLength;
   if (from < carryEnd &&
-      !parseBytes(parser, carry + from, carryEnd - from, final && !reachesBytes)) {
+      !parseBytes(context, carry + from, carryEnd - from, final && !reachesBytes)) {
     return false;
   }
   if (reachesBytes) {
     const size_t start =
         (from > joined.carryLength ? from : joined.carryLength) - joined.carryLength;
-    return parseBytes(parser, bytes + start, to - joined.carryLength - start, final);
+    return parseBytes(context, bytes + start, to - joined.carryLength - start, final);
   }
-  if (final && from >= carryEnd) return parseBytes(parser, bytes, 0, true);
+  if (final && from >= carryEnd) return parseBytes(context, bytes, 0, true);
   return true;
 }
 
@@ -99,16 +103,16 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
     at += 2 * kUnit;
   }
   if (unpaired != SIZE_MAX) {
-    if (!feedRange(context->parser, joined, 0, unpaired, false)) return false;
+    if (!feedRange(context, joined, 0, unpaired, false)) return false;
     const char loneLow[kUnit] = {static_cast<char>(bigEndian ? kLowFirst >> 8 : kLowFirst & 0xFF),
                                  static_cast<char>(bigEndian ? kLowFirst & 0xFF : kLowFirst >> 8)};
-    if (!parseBytes(context->parser, loneLow, kUnit, false)) return false;
+    if (!parseBytes(context, loneLow, kUnit, false)) return false;
     // expat takes no lone low surrogate anywhere; should it, the parse stops.
     XML_StopParser(context->parser, XML_FALSE);
     return false;
   }
   const size_t feedEnd = final ? joined.size() : at;
-  if (!feedRange(context->parser, joined, 0, feedEnd, final)) return false;
+  if (!feedRange(context, joined, 0, feedEnd, final)) return false;
   for (size_t i = feedEnd; i < joined.size(); ++i) {
     context->docCarry[context->docCarryLength++] = joined[i];
   }
@@ -135,8 +139,8 @@ bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final)
     const char* carry = reinterpret_cast<const char*>(context->docCarry);
     const size_t carryLength = context->docCarryLength;
     context->docCarryLength = 0;
-    if (!parseBytes(context->parser, carry, carryLength, final && length == 0)) return false;
+    if (!parseBytes(context, carry, carryLength, final && length == 0)) return false;
     if (length == 0 && final) return true;
   }
-  return parseBytes(context->parser, bytes, length, final);
+  return parseBytes(context, bytes, length, final);
 }

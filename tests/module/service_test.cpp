@@ -204,6 +204,29 @@ TEST(Service, PassThroughTokensKeepTheirPlaceAndTheRunGoesOn) {
   }
 }
 
+// Plain data is told from references by where the parser hands it on; the
+// parser's input moves between pieces, so every cut of the document must
+// give the same runs: joined data, each reference a run of its own.
+TEST(Service, ReferencesStayRunsOfTheirOwnWhereverTheInputIsCut) {
+  const std::string doc = "<d>ab&amp;cd&#65;&#x10000;ef&lt;\ngh</d>";
+  const std::string expected =
+      "zone+ d\nmarkup <d>\ntext \"ab\"\ntext \"&\"\ntext \"cd\"\ntext \"A\"\n"
+      "text \"\\xf0\\x90\\x80\\x80\"\ntext \"ef\"\ntext \"<\"\ntext \"\\n\"\ntext \"gh\"\n"
+      "zone- d\nmarkup </d>\n";
+  const std::vector<std::pair<std::string, std::vector<Upstream>>> deliveries = {
+      {"whole", tstrhost::deliverWhole(doc)},
+      {"one-byte text tokens", tstrhost::deliverChunks(doc, 1)},
+      {"two-byte text tokens", tstrhost::deliverChunks(doc, 2)},
+      {"five-byte text tokens", tstrhost::deliverChunks(doc, 5)},
+      {"lines", tstrhost::deliverLines(doc)},
+  };
+  for (const auto& [label, script] : deliveries) {
+    Converter converter;
+    EXPECT_EQ(converter.service(script), 0) << label;
+    EXPECT_TRUE(converter.listing().starts_with(expected)) << label << "\n" << converter.listing();
+  }
+}
+
 TEST(Service, LineTokensAreFollowedByALineFeed) {
   Converter converter;
   EXPECT_EQ(
