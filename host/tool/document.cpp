@@ -48,9 +48,15 @@ std::string describeFaults(const tstrhost::ProtocolFaults& faults) {
   return problems.empty() ? problems : "the filter broke the token protocol: " + problems;
 }
 
-// The column of byte `position` of a regular file's document, which starts
-// at `start`: the file is read again up to the position.
-bool columnFromFile(const std::string& path, uint64_t start, uint64_t position, uint64_t* column) {
+// Where an error lies: its column and the byte before it (-1: none).
+struct ErrorPlace {
+  uint64_t column = 0;
+  int byteBefore = -1;
+};
+
+// The place of byte `position` of a regular file's document, which starts at
+// `start`: the file is read again up to the position.
+bool placeInFile(const std::string& path, uint64_t start, uint64_t position, ErrorPlace* place) {
   const int fd = platform::openForReading(path);
   if (fd < 0) return false;
   std::string block(kRescanBlock, '\0');
@@ -66,27 +72,28 @@ bool columnFromFile(const std::string& path, uint64_t start, uint64_t position, 
     if (first) counter = ColumnCounter(unitsOf(bytes.substr(0, kHeadBytes)));
     first = false;
     counter.feed(bytes);
+    place->byteBefore = static_cast<unsigned char>(bytes.back());
     at += static_cast<uint64_t>(got);
   }
   platform::closeFile(fd);
-  // Bytes past the end are those the filter adds: a space, or a line feed.
-  *column = counter.column() + (position - at);
+  place->column = counter.column() + (position - at);
   return true;
 }
 
-// The column of `position` from the last bytes of standard input; unknown
-// when no line break or the start lies within them.
-bool columnFromRecent(const DocumentSource& source, uint64_t position, uint64_t* column) {
+// The place of `position` from the last bytes of standard input; the column
+// is unknown when no line break or the start lies within them.
+bool placeInRecent(const DocumentSource& source, uint64_t position, ErrorPlace* place) {
   const std::string& recent = source.recent();
   const uint64_t start = source.recentStart();
   if (position < start) return false;
   const auto length = static_cast<std::size_t>(std::min<uint64_t>(position - start, recent.size()));
+  if (length > 0) place->byteBefore = static_cast<unsigned char>(recent[length - 1]);
   // Count from the document's first bytes when they are kept; otherwise from
   // a unit boundary of the kept bytes, which needs a line break among them.
   ColumnCounter counter(unitsOf(std::string_view(recent).substr(0, start == 0 ? kHeadBytes : 0)));
   counter.feed(std::string_view(recent).substr(0, length));
   if (start != 0 && !counter.sawLineBreak()) return false;
-  *column = counter.column() + (position - start - length);
+  place->column = counter.column() + (position - start - length);
   return true;
 }
 
@@ -104,13 +111,26 @@ void describeError(const ToolOptions& options, const Input& input, const Documen
     error.message = parsed.message;
     error.positioned = true;
     error.line = parsed.line;
+    // Past the document's own bytes lie only those the filter adds at its
+    // end (a line feed after a last line without one, then a space): an
+    // error found there, an element left open, is placed at the document's
+    // end, where xmlwf, which adds none, places it.
+    uint64_t position = parsed.position;
+    const bool pastEnd = source != nullptr && position > source->bytes();
+    if (pastEnd) position = source->bytes();
+    ErrorPlace place;
     if (input.isStdin && source != nullptr) {
-      error.columnKnown = columnFromRecent(*source, parsed.position, &error.column);
+      error.columnKnown = placeInRecent(*source, position, &place);
     } else if (!input.isStdin) {
       const uint64_t start =
           options.delivery == Delivery::kFile ? static_cast<uint64_t>(options.offset) : 0;
-      error.columnKnown = columnFromFile(input.path, start, parsed.position, &error.column);
+      error.columnKnown = placeInFile(input.path, start, position, &place);
     }
+    error.column = place.column;
+    // The line feed added after such a last line made a line of its own.
+    const bool addedLineBreak = options.delivery == Delivery::kLines && place.byteBefore >= 0 &&
+                                place.byteBefore != '\n' && place.byteBefore != '\r';
+    if (pastEnd && addedLineBreak && error.line > 1) --error.line;
     return;
   }
   if (!result.failure.empty()) {

@@ -157,8 +157,8 @@ TEST_P(UnfinishedTest, FailsOnlyWithTheFinalParse) {
   const tooltest::ToolResult run = runTool(args);
   EXPECT_EQ(run.exitCode, GetParam().exitCode);
   if (GetParam().reported) {
-    // One line, as xmlwf prints it: the open root is found at the end of line 2.
-    EXPECT_EQ(run.err, doc + ":2:1: error: no element found\n");
+    // One line, as xmlwf prints it: the open root is found at the end, line 2.
+    EXPECT_EQ(run.err, doc + ":2:0: error: no element found\n");
   } else {
     EXPECT_EQ(run.err, "");
   }

@@ -41,7 +41,8 @@ TEST_P(ErrorLineTest, IsFileLineColumnAsXmlwfPrintsIt) {
   convtest::TempDir dir;
   const std::string path = dir.write("doc.xml", c.doc).string();
   for (const std::vector<std::string>& delivery :
-       std::vector<std::vector<std::string>>{{}, {"--chunks", "3"}, {"--lines"}, {"--whole"}}) {
+       std::vector<std::vector<std::string>>{
+           {}, {"--chunks", "3"}, {"--lines"}, {"--whole"}, {"--file"}}) {
     std::vector<std::string> args = delivery;
     args.push_back(path);
     if (c.name.find("utf16") != std::string::npos && !delivery.empty() &&
@@ -68,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "1:50: error: mismatched tag"},
         ErrorCase{"utf16_pair", std::string("\xfe\xff\0<\0a\0>\xd8\x3d\xde\x00\0<\0/\0b\0>", 20),
                   "1:7: error: mismatched tag"},
-        ErrorCase{"unclosed", "<doc><p>x</p>\n", "2:1: error: no element found"},
+        // An element left open is found past the document's bytes, after what
+        // the filter adds at its end: it is placed at the end, as xmlwf does.
+        ErrorCase{"unclosed", "<doc><p>x</p>\n", "2:0: error: no element found"},
+        ErrorCase{"unclosed_last_line", "<doc><p>x</p>", "1:13: error: no element found"},
+        ErrorCase{"unclosed_crlf", "<doc>\r\n", "2:0: error: no element found"},
+        ErrorCase{"unclosed_utf8", "<doc>\xc3\xa9", "1:6: error: no element found"},
+        ErrorCase{"empty", "", "1:0: error: no element found"},
         ErrorCase{"invalid_byte", "<a>\xc3</a>", "1:3: error: not well-formed (invalid token)"}),
     convtest::CaseName());
 
