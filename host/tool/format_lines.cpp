@@ -46,9 +46,8 @@ class Listing : public Formatter {
   }
 
   void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
-    ShownLine out(writer.buffer());
+    ShownLine out(writer);
     line(out, token);
-    out.flush();
   }
 
  private:
