@@ -142,22 +142,22 @@ constexpr ByteForms kFormsOf = formsOf(E);
 
 // Eight bytes at a time: which bytes of a word are not plain ASCII (the
 // space to the tilde, with `quoting` neither backslash nor double quote).
-// Each test flags its lowest such byte exactly (a borrow only reaches bytes
-// above it), so the lowest flag tells how many plain bytes come first.
+// Each test flags its lowest such byte exactly: the bytes below it are plain,
+// so no borrow or carry comes from them, and what reaches the bytes above it
+// does not matter, since the lowest flag tells how many plain bytes come
+// first.
 constexpr uint64_t kEveryByte = 0x0101010101010101;
 constexpr uint64_t kHighBits = 0x8080808080808080;
 constexpr std::size_t kWordBytes = sizeof(uint64_t);
 constexpr int kBitsPerByte = 8;
 
-// The high bit of the bytes of `word` that are 0 (and maybe of bytes above them).
-constexpr uint64_t zeroBytes(uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; }
-
-uint64_t unplainBytes(uint64_t word, bool quoting) {
-  // Bytes from 0x80 up, bytes below the space (the borrow), DEL.
-  uint64_t flags =
-      word | ((word - kEveryByte * kFirstShown) & ~word) | zeroBytes(word ^ (kEveryByte * kDelete));
+constexpr uint64_t unplainBytes(uint64_t word, bool quoting) {
+  // Bytes from 0x80 up (their own high bit), below the space (the
+  // subtraction wraps), DEL (the addition reaches 0x80).
+  uint64_t flags = word | (word - kEveryByte * kFirstShown) | (word + kEveryByte);
   if (quoting) {
-    flags |= zeroBytes(word ^ (kEveryByte * '"')) | zeroBytes(word ^ (kEveryByte * '\\'));
+    // A byte equal to the quote or the backslash becomes 0, which wraps.
+    flags |= ((word ^ (kEveryByte * '"')) - kEveryByte) | ((word ^ (kEveryByte * '\\')) - kEveryByte);
   }
   return flags & kHighBits;
 }
@@ -206,7 +206,9 @@ inline char* showOne(char* to, const char*& at, const char* end) {
   if (isEscapedSequence(rest, 0, length)) {
     to = writeUnicode(to, codePoint(rest, 0, length));
   } else {
-    std::memcpy(to, at, length);
+    // Copied by fixed sizes: a sequence is 2, 3 or 4 bytes.
+    std::memcpy(to, at, 2);
+    if (length > 2) std::memcpy(to + 2, at + 2, length == 4 ? 2 : 1);
     to += length;
   }
   at += length;
