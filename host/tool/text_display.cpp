@@ -157,7 +157,8 @@ constexpr uint64_t unplainBytes(uint64_t word, bool quoting) {
   uint64_t flags = word | (word - kEveryByte * kFirstShown) | (word + kEveryByte);
   if (quoting) {
     // A byte equal to the quote or the backslash becomes 0, which wraps.
-    flags |= ((word ^ (kEveryByte * '"')) - kEveryByte) | ((word ^ (kEveryByte * '\\')) - kEveryByte);
+    flags |=
+        ((word ^ (kEveryByte * '"')) - kEveryByte) | ((word ^ (kEveryByte * '\\')) - kEveryByte);
   }
   return flags & kHighBits;
 }
