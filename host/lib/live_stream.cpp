@@ -63,11 +63,21 @@ int16_t LiveStream::service(TokenSource& source, TokenSink& sink) {
   return status;
 }
 
-UpstreamSlot* LiveStream::slotOf(const TstrToken* token) {
+// Inline: putToken asks it for every token.
+inline UpstreamSlot* LiveStream::slotOf(const TstrToken* token) {
   for (auto& slot : slots_) {
     if (&slot->token == token) return slot.get();
   }
   return nullptr;
+}
+
+inline void LiveStream::deliver(const TokenView& token) {
+  if (sinkFailure_) return;
+  try {
+    sink_->take(token);
+  } catch (...) {
+    sinkFailure_ = std::current_exception();
+  }
 }
 
 int16_t LiveStream::opsGetToken(TstrWord self, TstrToken** next) {
@@ -117,31 +127,34 @@ void LiveStream::opsFreeToken(TstrToken* token) {
 }
 
 int LiveStream::opsPutToken(TstrWord self, TstrToken* token) {
-  LiveStream* stream = tServing;
+  LiveStream* const stream = tServing;
   if (stream == nullptr || stream->self() != self) {
     if (stream != nullptr) ++stream->faults_.strays;
     return 0;
   }
-  UpstreamSlot* slot = token != nullptr ? stream->slotOf(token) : nullptr;
-  const bool made = token != nullptr && slot == nullptr && token->owner == self;
-  if (token != nullptr && !made && (slot == nullptr || !slot->out)) {
-    ++stream->faults_.strays;
+  if (token == nullptr) {
+    stream->deliver(TokenView::of(token, TokenOrigin::kNullEnd));
     return 0;
   }
-  if (!stream->sinkFailure_) {
-    try {
-      stream->sink_->take(TokenView::of(token, made ? TokenOrigin::kMade : TokenOrigin::kPassedOn));
-    } catch (...) {
-      stream->sinkFailure_ = std::current_exception();
+  UpstreamSlot* const slot = stream->slotOf(token);
+  if (slot == nullptr) {
+    // Not an upstream token: it must be one this stream's filter made.
+    if (token->owner != self) {
+      ++stream->faults_.strays;
+      return 0;
     }
-  }
-  if (made) {
+    stream->deliver(TokenView::of(token, TokenOrigin::kMade));
     if (stream->module_.entries().tstrTokenFree(stream->words_, token) != TSTR_STATUS_OK) {
       ++stream->faults_.tokenFreeFailures;
     }
-  } else if (slot != nullptr) {
-    slot->out = false;
+    return 0;
   }
+  if (!slot->out) {
+    ++stream->faults_.strays;
+    return 0;
+  }
+  stream->deliver(TokenView::of(token, TokenOrigin::kPassedOn));
+  slot->out = false;
   return 0;
 }
 

@@ -94,6 +94,8 @@ class LiveStream {
   static int opsPutToken(TstrWord self, TstrToken* token);
 
   UpstreamSlot* slotOf(const TstrToken* token);
+  // Hands `token` to the sink unless it failed; keeps what it throws.
+  void deliver(const TokenView& token);
 
   const FilterModule& module_;
   TstrWord words_[TSTR_STREAM_WORDS] = {};

@@ -46,9 +46,8 @@ class Listing : public Formatter {
   }
 
   void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
-    ShownLine out(writer.buffer());
+    ShownLine out(writer);
     line(out, token);
-    out.flush();
   }
 
  private:
@@ -78,15 +77,17 @@ class Listing : public Formatter {
         }
         break;
       }
-      case TSTR_TOK_ZONEATTR:
+      case TSTR_TOK_ZONEATTR: {
         out.add("attr "sv);
         name(out, token);
         out.add('=');
-        value(out, token);
-        if (!token.valueNull && token.dataC != static_cast<TstrWord>(token.value().size())) {
+        const std::string_view bytes = token.value();  // measured once
+        value(out, token, bytes);
+        if (!token.valueNull && token.dataC != static_cast<TstrWord>(bytes.size())) {
           out.add(" len=" + std::to_string(token.dataC));
         }
         break;
+      }
       case TSTR_TOK_MARKUP:
         out.add("markup "sv);
         quoted(out, token.text);
@@ -109,7 +110,7 @@ class Listing : public Formatter {
         out.add("field "sv);
         name(out, token);
         out.add('=');
-        value(out, token);
+        value(out, token, token.value());
         if (token.fieldOverrides()) out.add(" override"sv);
         break;
       default:
@@ -131,11 +132,12 @@ class Listing : public Formatter {
       out.addShown(token.name(), escape_);
     }
   }
-  void value(ShownLine& out, const tstrhost::TokenView& token) const {
+  // The value, `bytes` as token.value() measured it.
+  void value(ShownLine& out, const tstrhost::TokenView& token, std::string_view bytes) const {
     if (token.valueNull) {
       out.add("(null)"sv);
     } else {
-      quoted(out, token.value());
+      quoted(out, bytes);
     }
   }
 

@@ -108,10 +108,23 @@ void OutputSlot::goLive() {
   live_ = true;
 }
 
+DocumentWriter::DocumentWriter(OutputSlot& slot)
+    : slot_(slot), place_(std::make_unique_for_overwrite<char[]>(kPlaceBytes)) {}
+
+void DocumentWriter::settle() {
+  buffer_.append(place_.get(), placed_);
+  placed_ = 0;
+}
+
 void DocumentWriter::flush() {
-  if (buffer_.empty()) return;
-  slot_.write(buffer_);
-  buffer_.clear();
+  if (!buffer_.empty()) {
+    settle();
+    slot_.write(buffer_);
+    buffer_.clear();
+  } else if (placed_ != 0) {
+    slot_.write(std::string_view(place_.get(), placed_));
+    placed_ = 0;
+  }
 }
 
 }  // namespace fltxml

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -80,25 +81,49 @@ class OutputSlot {
   std::FILE* spilled_ = nullptr;
 };
 
-/// Gathers one document's printed bytes into batches for its slot.
+/// Gathers one document's printed bytes into batches for its slot. Bytes
+/// come as appends to buffer() or, for lines written in place, into room()
+/// and then done(); the room's bytes always follow the buffer's.
 class DocumentWriter {
  public:
   /// Bytes gathered before they are handed to the slot.
   static constexpr std::size_t kBatch = std::size_t{64} * 1024;
+  /// The most that one room() call can ask for.
+  static constexpr std::size_t kMostRoom = std::size_t{8} * 1024;
 
-  explicit DocumentWriter(OutputSlot& slot) : slot_(slot) {}
+  explicit DocumentWriter(OutputSlot& slot);
   /// The batch being filled; formatters append to it, then call maybeFlush().
-  std::string& buffer() { return buffer_; }
+  std::string& buffer() {
+    if (placed_ != 0) settle();
+    return buffer_;
+  }
+  /// Room for `bytes` (at most kMostRoom) to be written in place; done()
+  /// says where what was written ends. Nothing else may write meanwhile.
+  char* room(std::size_t bytes) {
+    if (bytes > kPlaceBytes - placed_) flush();
+    return place_.get() + placed_;
+  }
+  /// Keeps the bytes written into room() up to `end`.
+  void done(const char* end) { placed_ = static_cast<std::size_t>(end - place_.get()); }
+  /// Where the bytes kept in place end.
+  char* placedEnd() { return place_.get() + placed_; }
   /// Hands the batch on when it is full.
   void maybeFlush() {
-    if (buffer_.size() >= kBatch) flush();
+    if (buffer_.size() + placed_ >= kBatch) flush();
   }
   /// Hands the batch on.
   void flush();
 
  private:
+  static constexpr std::size_t kPlaceBytes = kBatch + kMostRoom;
+
+  // Moves the bytes written in place to the end of the buffer.
+  void settle();
+
   OutputSlot& slot_;
   std::string buffer_;
+  std::unique_ptr<char[]> place_;
+  std::size_t placed_ = 0;
 };
 
 }  // namespace fltxml

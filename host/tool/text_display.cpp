@@ -96,10 +96,11 @@ char* writeUnicode(char* to, uint32_t value) {
 
 // How each byte is shown, one table per Escape: the byte itself, a fixed
 // escape (\\, \", \n, \r, \t, \xHH), or, from 0x80 up outside kAscii, looked
-// at with the bytes that follow it as UTF-8.
-struct ByteForm {
-  uint8_t length = 0;  // 1: the byte itself; 2 to 4: `text`; 0: UTF-8
+// at with the bytes that follow it as UTF-8. An entry is eight bytes, so
+// that one is read with one load.
+struct alignas(8) ByteForm {
   char text[kMostShownPerByte] = {};
+  uint8_t length = 0;  // 1: the byte itself; 2 to 4: `text`; 0: UTF-8
 };
 constexpr std::size_t kByteValues = 256;
 constexpr std::size_t kAsciiEnd = 0x80;
@@ -107,8 +108,8 @@ constexpr unsigned char kFirstShown = 0x20;  // the space
 constexpr unsigned char kDelete = 0x7f;
 using ByteForms = std::array<ByteForm, kByteValues>;
 
-constexpr ByteForm shownAs(char c) { return ByteForm{1, {c}}; }
-constexpr ByteForm escapedAs(char c) { return ByteForm{2, {'\\', c}}; }
+constexpr ByteForm shownAs(char c) { return ByteForm{{c}, 1}; }
+constexpr ByteForm escapedAs(char c) { return ByteForm{{'\\', c}, 2}; }
 
 constexpr ByteForms formsOf(Escape escape) {
   const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
@@ -136,43 +137,28 @@ constexpr ByteForms formsOf(Escape escape) {
   }
   return forms;
 }
-constexpr ByteForms kListingForms = formsOf(Escape::kListing);
-constexpr ByteForms kAsciiForms = formsOf(Escape::kAscii);
-constexpr ByteForms kNameForms = formsOf(Escape::kName);
-constexpr ByteForms kTextForms = formsOf(Escape::kText);
-
-const ByteForms& formsFor(Escape escape) {
-  switch (escape) {
-    case Escape::kAscii:
-      return kAsciiForms;
-    case Escape::kName:
-      return kNameForms;
-    case Escape::kText:
-      return kTextForms;
-    case Escape::kListing:
-      break;
-  }
-  return kListingForms;
-}
+template <Escape E>
+constexpr ByteForms kFormsOf = formsOf(E);
 
 // Eight bytes at a time: which bytes of a word are not plain ASCII (the
 // space to the tilde, with `quoting` neither backslash nor double quote).
-// Each test flags its lowest such byte exactly (a borrow only reaches bytes
-// above it), so the lowest flag tells how many plain bytes come first.
+// Each test flags its lowest such byte exactly: the bytes below it are plain,
+// so no borrow or carry comes from them, and what reaches the bytes above it
+// does not matter, since the lowest flag tells how many plain bytes come
+// first.
 constexpr uint64_t kEveryByte = 0x0101010101010101;
 constexpr uint64_t kHighBits = 0x8080808080808080;
 constexpr std::size_t kWordBytes = sizeof(uint64_t);
 constexpr int kBitsPerByte = 8;
 
-// The high bit of the bytes of `word` that are 0 (and maybe of bytes above them).
-constexpr uint64_t zeroBytes(uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; }
-
-uint64_t unplainBytes(uint64_t word, bool quoting) {
-  // Bytes from 0x80 up, bytes below the space (the borrow), DEL.
-  uint64_t flags =
-      word | ((word - kEveryByte * kFirstShown) & ~word) | zeroBytes(word ^ (kEveryByte * kDelete));
+constexpr uint64_t unplainBytes(uint64_t word, bool quoting) {
+  // Bytes from 0x80 up (their own high bit), below the space (the
+  // subtraction wraps), DEL (the addition reaches 0x80).
+  uint64_t flags = word | (word - kEveryByte * kFirstShown) | (word + kEveryByte);
   if (quoting) {
-    flags |= zeroBytes(word ^ (kEveryByte * '"')) | zeroBytes(word ^ (kEveryByte * '\\'));
+    // A byte equal to the quote or the backslash becomes 0, which wraps.
+    flags |=
+        ((word ^ (kEveryByte * '"')) - kEveryByte) | ((word ^ (kEveryByte * '\\')) - kEveryByte);
   }
   return flags & kHighBits;
 }
@@ -198,6 +184,61 @@ std::size_t pieceLength(std::string_view bytes) {
     if (!isContinuation(static_cast<unsigned char>(bytes[cut]))) return cut;
   }
   return kPieceBytes;
+}
+
+// The byte at `at` that is not plain, or the UTF-8 sequence it starts,
+// shown at `to`; `at` moves past what was shown.
+template <Escape E>
+inline char* showOne(char* to, const char*& at, const char* end) {
+  const auto byte = static_cast<unsigned char>(*at);
+  const ByteForm& form = kFormsOf<E>[byte];
+  if (form.length != 0) {
+    // Shown as it is or escaped: the same steps, so no branch to guess.
+    std::memcpy(to, form.text, sizeof form.text);
+    ++at;
+    return to + form.length;
+  }
+  const std::string_view rest(at, static_cast<std::size_t>(end - at));
+  const std::size_t length = sequenceLength(rest, 0);
+  if (length == 0) {
+    ++at;
+    return writeHexByte(to, byte);
+  }
+  if (isEscapedSequence(rest, 0, length)) {
+    to = writeUnicode(to, codePoint(rest, 0, length));
+  } else {
+    // Copied by fixed sizes: a sequence is 2, 3 or 4 bytes.
+    std::memcpy(to, at, 2);
+    if (length > 2) std::memcpy(to + 2, at + 2, length == 4 ? 2 : 1);
+    to += length;
+  }
+  at += length;
+  return to;
+}
+
+// The bytes from `at` to `end` shown at `to` (room for kMostShownPerByte a
+// byte): plain bytes a word at a time while a word is left, the word copied
+// whole and kept up to its first other byte; the last few a byte at a time.
+template <Escape E>
+char* writeShown(char* to, const char* at, const char* const end) {
+  constexpr bool quoting = E == Escape::kListing || E == Escape::kAscii;
+  while (static_cast<std::size_t>(end - at) >= kWordBytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    std::memcpy(to, at, sizeof word);
+    const uint64_t flags = unplainBytes(word, quoting);
+    if (flags == 0) {
+      to += kWordBytes;
+      at += kWordBytes;
+      continue;
+    }
+    const std::size_t plain = plainLead(flags);
+    to += plain;
+    at += plain;
+    to = showOne<E>(to, at, end);
+  }
+  while (at < end) to = showOne<E>(to, at, end);
+  return to;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -229,51 +270,19 @@ std::string latin1ToUtf8(std::string_view bytes) {
 }
 
 char* writeDisplay(char* to, std::string_view bytes, Escape escape) {
-  const ByteForms& forms = formsFor(escape);
-  const bool quoting = escape == Escape::kListing || escape == Escape::kAscii;
-  const char* at = bytes.data();
+  const char* const at = bytes.data();
   const char* const end = at + bytes.size();
-  while (at < end) {
-    if (static_cast<std::size_t>(end - at) >= kWordBytes) {
-      // Plain bytes go on a word at a time: the word is copied whole (its
-      // worst case has room for it) and kept up to its first other byte.
-      uint64_t word = 0;
-      std::memcpy(&word, at, sizeof word);
-      std::memcpy(to, at, sizeof word);
-      const uint64_t flags = unplainBytes(word, quoting);
-      if (flags == 0) {
-        to += kWordBytes;
-        at += kWordBytes;
-        continue;
-      }
-      const std::size_t plain = plainLead(flags);
-      to += plain;
-      at += plain;
-    }
-    const auto byte = static_cast<unsigned char>(*at);
-    const ByteForm& form = forms[byte];
-    if (form.length != 0) {
-      // Shown as it is or escaped: the same steps, so no branch to guess.
-      std::memcpy(to, form.text, sizeof form.text);
-      to += form.length;
-      ++at;
-      continue;
-    }
-    const auto offset = static_cast<std::size_t>(at - bytes.data());
-    const std::size_t length = sequenceLength(bytes, offset);
-    if (length == 0) {
-      to = writeHexByte(to, byte);
-      ++at;
-    } else if (isEscapedSequence(bytes, offset, length)) {
-      to = writeUnicode(to, codePoint(bytes, offset, length));
-      at += length;
-    } else {
-      std::memcpy(to, at, length);
-      to += length;
-      at += length;
-    }
+  switch (escape) {
+    case Escape::kAscii:
+      return writeShown<Escape::kAscii>(to, at, end);
+    case Escape::kName:
+      return writeShown<Escape::kName>(to, at, end);
+    case Escape::kText:
+      return writeShown<Escape::kText>(to, at, end);
+    case Escape::kListing:
+      break;
   }
-  return to;
+  return writeShown<Escape::kListing>(to, at, end);
 }
 
 void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
@@ -288,19 +297,21 @@ void appendDisplay(std::string& out, std::string_view bytes, Escape escape) {
 }
 
 void ShownLine::addLong(std::string_view bytes) {
-  flush();
   if (bytes.size() > kRoom) {
-    out_.append(bytes);
+    flushInto().append(bytes);
+    renew();
   } else {
+    flush();
     add(bytes);
   }
 }
 
 void ShownLine::addShownLong(std::string_view bytes, Escape escape) {
-  flush();
   if (bytes.size() > kShortBytes) {
-    appendDisplay(out_, bytes, escape);
+    appendDisplay(flushInto(), bytes, escape);
+    renew();
   } else {
+    flush();
     addShown(bytes, escape);
   }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "sink_output.h"
+
 namespace fltxml {
 
 /// How bytes are shown.
@@ -43,51 +45,64 @@ char* writeDisplay(char* to, std::string_view bytes, Escape escape);
 /// Appends displayText(bytes, escape) to `out`.
 void appendDisplay(std::string& out, std::string_view bytes, Escape escape);
 
-/// Builds a line of fixed words and shown texts in room of its own and
-/// appends it to a string at flush(): one append a line instead of one a
-/// part. Texts longer than kShortBytes go to the string through appendDisplay.
+/// Writes a line of fixed words and shown texts in place, into the room of a
+/// DocumentWriter, and keeps it there when it ends: no append a part or a
+/// line. Texts longer than kShortBytes go to the writer through appendDisplay.
 class ShownLine {
  public:
-  /// Texts up to this many bytes are shown into the room.
+  /// Texts up to this many bytes are shown in place.
   static constexpr std::size_t kShortBytes = 1024;
 
-  // The room is written before it is read; zeroing it would cost a line's worth.
-  // cppcheck-suppress uninitMemberVar
-  explicit ShownLine(std::string& out) : out_(out) {}
+  explicit ShownLine(DocumentWriter& out) : out_(out) { renew(); }
+  /// Keeps what was written.
+  ~ShownLine() { out_.done(to_); }
   ShownLine(const ShownLine&) = delete;
   ShownLine& operator=(const ShownLine&) = delete;
 
   /// Adds bytes as they are.
   void add(std::string_view bytes) {
-    if (bytes.size() > kRoom - used_) return addLong(bytes);
-    std::memcpy(room_ + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+    if (bytes.size() > left()) return addLong(bytes);
+    std::memcpy(to_, bytes.data(), bytes.size());
+    to_ += bytes.size();
   }
   void add(char c) {
-    if (used_ == kRoom) flush();
-    room_[used_++] = c;
+    if (left() == 0) flush();
+    *to_++ = c;
   }
   /// Adds displayText(bytes, escape).
   void addShown(std::string_view bytes, Escape escape) {
-    if (kMostShownPerByte * bytes.size() > kRoom - used_) return addShownLong(bytes, escape);
-    used_ = static_cast<std::size_t>(writeDisplay(room_ + used_, bytes, escape) - room_);
-  }
-  /// Appends what the room holds to the string.
-  void flush() {
-    out_.append(room_, used_);
-    used_ = 0;
+    if (kMostShownPerByte * bytes.size() > left()) return addShownLong(bytes, escape);
+    to_ = writeDisplay(to_, bytes, escape);
   }
 
  private:
   static constexpr std::size_t kRoom = kMostShownPerByte * kShortBytes;
+  static_assert(kRoom <= DocumentWriter::kMostRoom);
 
+  std::size_t left() const { return kRoom - static_cast<std::size_t>(to_ - start_); }
+  void renew() { start_ = to_ = out_.room(kRoom); }
+  // Keeps what was written and takes fresh room (should handing the batch
+  // on fail, the line then holds nothing more to keep).
+  void flush() {
+    out_.done(to_);
+    start_ = to_ = out_.placedEnd();
+    renew();
+  }
+  // Keeps what was written and gives the writer's buffer, for bytes that
+  // go there instead; renew() follows.
+  std::string& flushInto() {
+    out_.done(to_);
+    std::string& buffer = out_.buffer();
+    start_ = to_ = out_.placedEnd();
+    return buffer;
+  }
   // What does not fit in the room that is left.
   void addLong(std::string_view bytes);
   void addShownLong(std::string_view bytes, Escape escape);
 
-  std::string& out_;
-  std::size_t used_ = 0;
-  char room_[kRoom];
+  DocumentWriter& out_;
+  char* start_ = nullptr;
+  char* to_ = nullptr;
 };
 
 /// JSON text with every C1 and bidi control inside its strings written as

@@ -260,6 +260,33 @@ INSTANTIATE_TEST_SUITE_P(Bytes, EchoedBytesTest,
                                          BytesCase{"every_byte", everyByteButNul(), true}),
                          convtest::CaseName());
 
+// Lines are written in place in the output batch, and texts too long for a
+// line's room go through the batch's string between a line's fixed words:
+// over documents of short, long and very long texts whose listing fills
+// several batches, every line comes out whole and in order.
+TEST(ListingBatchTest, KeepsEveryLineWholeAndInOrder) {
+  constexpr std::size_t kSizes[] = {3, 700, 1500, 5000, 0, 1023, 1025};
+  constexpr int kDocuments = 70;
+  convtest::TempDir dir;
+  std::vector<std::string> args = {"--module", ECHO_FILTER};
+  std::vector<std::string> expected;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::size_t size = kSizes[static_cast<std::size_t>(i) % std::size(kSizes)];
+    const std::string bytes = std::string(size, static_cast<char>('a' + i % 26)) + "\t\"";
+    const std::string name = "doc" + std::to_string(100 + i) + ".txt";
+    args.push_back(dir.write(name, bytes).string());
+    const std::string shown = std::string(size, static_cast<char>('a' + i % 26)) + "\\t\\\"";
+    expected.push_back("== " + args.back());
+    expected.push_back("text \"" + shown + "\"");
+    expected.push_back("field bytes=\"" + shown + "\"");
+    expected.push_back("eof");
+  }
+  const tooltest::ToolResult run = runTool(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_GT(run.out.size(), std::size_t{2} * 64 * 1024);
+  EXPECT_EQ(linesOf(run.out), expected);
+}
+
 TEST(OutlineTest, NestsZonesWithTheirTextThenFields) {
   const tooltest::ToolResult run =
       runTool({"--style", kStyle, "--outline", example("article.xml")});

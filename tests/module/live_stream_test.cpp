@@ -1,0 +1,199 @@
+// The lean stream's checks of the token protocol, against a module linked in
+// here that breaks the protocol in one way per case: every fault is counted,
+// no stray token reaches the sink, and only the module's own tokens go back
+// through TstrTokenFree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "filter_module.h"
+#include "live_stream.h"
+#include "module/support/conversion.h"
+
+namespace {
+
+using tstrhost::LiveStream;
+using tstrhost::ProtocolFaults;
+using tstrhost::TokenOrigin;
+
+// What the module's TstrService does with the one upstream token and the one
+// token it makes.
+enum class Act {
+  kPutMade,           // puts the token it made
+  kPutForeign,        // puts a token of another owner
+  kPassOn,            // passes the upstream token on
+  kPassOnTwice,       // passes it on, then again
+  kFreeThenPass,      // hands it back, then passes it on
+  kKeep,              // never hands it back
+  kPutMadeFreeFails,  // puts its token; TstrTokenFree then fails
+  kForgeOwner,        // passes the upstream token on as if it had made it
+  kPutNull,           // puts a null token
+  kPutToOtherStream,  // puts its token naming another stream
+};
+
+Act gAct = Act::kPutMade;
+int gTokenFrees = 0;
+TstrToken gMade{};
+
+int16_t driverNew(void** driver, void*, void*, const char* const*) {
+  *driver = &gMade;
+  return TSTR_STATUS_OK;
+}
+int16_t driverFree(void*) { return TSTR_STATUS_OK; }
+int16_t tstrNew(TstrWord*) { return TSTR_STATUS_NEW_OK; }
+int16_t tstrInit(TstrWord*, const TstrWord*) { return TSTR_STATUS_OK; }
+void tstrFree(TstrWord*) {}
+int16_t tstrCapabilities(TstrWord*, TstrWord* caps) {
+  caps[TSTR_CAPS_VALUE] = TSTR_CAPS_FILTER;
+  return TSTR_STATUS_OK;
+}
+int16_t tstrTokenFree(TstrWord*, TstrToken* token) {
+  ++gTokenFrees;
+  if (token != &gMade) return TSTR_STATUS_BAD_ARG;
+  return gAct == Act::kPutMadeFreeFails ? TSTR_STATUS_BAD_ARG : TSTR_STATUS_OK;
+}
+
+int16_t tstrService(TstrWord* stream) {
+  const auto* ops = reinterpret_cast<const TstrStreamOps*>(stream[TSTR_STREAM_OPS]);
+  const TstrWord self = stream[TSTR_STREAM_SELF];
+  TstrToken* upstream = nullptr;
+  if (ops->getToken(self, &upstream) != TSTR_STATUS_OK || upstream == nullptr) {
+    return TSTR_STATUS_BAD_ARG;
+  }
+  gMade = TstrToken{};
+  gMade.owner = self;
+  gMade.kind = TSTR_TOK_PARA;
+  switch (gAct) {
+    case Act::kPutMade:
+    case Act::kPutMadeFreeFails:
+      ops->putToken(self, &gMade);
+      break;
+    case Act::kPutForeign:
+      gMade.owner = self + 7;
+      ops->putToken(self, &gMade);
+      break;
+    case Act::kPassOn:
+      ops->putToken(self, upstream);
+      return TSTR_STATUS_OK;
+    case Act::kPassOnTwice:
+      ops->putToken(self, upstream);
+      ops->putToken(self, upstream);
+      return TSTR_STATUS_OK;
+    case Act::kFreeThenPass:
+      ops->freeToken(upstream);
+      ops->putToken(self, upstream);
+      return TSTR_STATUS_OK;
+    case Act::kKeep:
+      return TSTR_STATUS_OK;
+    case Act::kForgeOwner:
+      upstream->owner = self;
+      ops->putToken(self, upstream);
+      return TSTR_STATUS_OK;
+    case Act::kPutNull:
+      ops->putToken(self, nullptr);
+      break;
+    case Act::kPutToOtherStream:
+      ops->putToken(self + 1, &gMade);
+      break;
+  }
+  ops->freeToken(upstream);
+  return TSTR_STATUS_OK;
+}
+
+template <typename T>
+TstrWord word(T value) {
+  return reinterpret_cast<TstrWord>(value);
+}
+
+const TstrWord kTable[TSTR_TABLE_WORDS] = {
+    word(TSTR_DRIVER_KIND),   word(TSTR_DRIVER_THREADING),
+    TSTR_TABLE_VERSION_VALUE, word(TSTR_ENTRY_DRIVER_NEW),
+    word(&driverNew),         word(TSTR_ENTRY_DRIVER_FREE),
+    word(&driverFree),        word(TSTR_ENTRY_NEW),
+    word(&tstrNew),           word(TSTR_ENTRY_INIT),
+    word(&tstrInit),          word(TSTR_ENTRY_SERVICE),
+    word(&tstrService),       word(TSTR_ENTRY_TOKEN_FREE),
+    word(&tstrTokenFree),     word(TSTR_ENTRY_FREE),
+    word(&tstrFree),          word(TSTR_ENTRY_CAPABILITIES),
+    word(&tstrCapabilities),  0,
+};
+
+int16_t tableOf(const void** table) {
+  *table = kTable;
+  return TSTR_STATUS_OK;
+}
+
+// One text token, then no more.
+class OneText : public tstrhost::TokenSource {
+ public:
+  int16_t next(tstrhost::UpstreamSlot& slot) override {
+    if (given_) return kNoMoreTokens;
+    given_ = true;
+    slot.token.kind = TSTR_TOK_TEXT;
+    return TSTR_STATUS_OK;
+  }
+
+ private:
+  bool given_ = false;
+};
+
+struct Seen {
+  int16_t kind;
+  TokenOrigin origin;
+  bool operator==(const Seen&) const = default;
+};
+
+class Recorder : public tstrhost::TokenSink {
+ public:
+  void take(const tstrhost::TokenView& token) override {
+    seen.push_back({token.kind, token.origin});
+  }
+  std::vector<Seen> seen;
+};
+
+struct ProtocolCase {
+  std::string name;
+  Act act;
+  ProtocolFaults faults;   // unreturned, strays, failed TstrTokenFree calls
+  std::vector<Seen> seen;  // what reached the sink
+  int tokenFrees;          // TstrTokenFree calls
+};
+
+class LeanStreamProtocolTest : public testing::TestWithParam<ProtocolCase> {};
+
+TEST_P(LeanStreamProtocolTest, CountsEachFaultAndPassesOnlySoundTokens) {
+  const ProtocolCase& c = GetParam();
+  std::string error;
+  const auto module = tstrhost::FilterModule::fromEntry(&tableOf, &error);
+  ASSERT_NE(module, nullptr) << error;
+  LiveStream stream(*module, nullptr);
+  gAct = c.act;
+  gTokenFrees = 0;
+  OneText source;
+  Recorder sink;
+  EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+  EXPECT_EQ(stream.faults(), c.faults);
+  EXPECT_EQ(sink.seen, c.seen);
+  EXPECT_EQ(gTokenFrees, c.tokenFrees);
+}
+
+constexpr Seen kMadePara{TSTR_TOK_PARA, TokenOrigin::kMade};
+constexpr Seen kPassedText{TSTR_TOK_TEXT, TokenOrigin::kPassedOn};
+constexpr Seen kNullEnd{0, TokenOrigin::kNullEnd};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LeanStreamProtocolTest,
+    testing::Values(ProtocolCase{"made", Act::kPutMade, {0, 0, 0}, {kMadePara}, 1},
+                    ProtocolCase{"foreign_owner", Act::kPutForeign, {0, 1, 0}, {}, 0},
+                    ProtocolCase{"passed_on", Act::kPassOn, {0, 0, 0}, {kPassedText}, 0},
+                    ProtocolCase{"passed_twice", Act::kPassOnTwice, {0, 1, 0}, {kPassedText}, 0},
+                    ProtocolCase{"freed_then_passed", Act::kFreeThenPass, {0, 1, 0}, {}, 0},
+                    ProtocolCase{"kept", Act::kKeep, {1, 0, 0}, {}, 0},
+                    ProtocolCase{"free_fails", Act::kPutMadeFreeFails, {0, 0, 1}, {kMadePara}, 1},
+                    ProtocolCase{"forged_owner", Act::kForgeOwner, {0, 0, 0}, {kPassedText}, 0},
+                    ProtocolCase{"null", Act::kPutNull, {0, 0, 0}, {kNullEnd}, 0},
+                    ProtocolCase{"other_stream", Act::kPutToOtherStream, {0, 1, 0}, {}, 0}),
+    convtest::CaseName());
+
+}  // namespace
