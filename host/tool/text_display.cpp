@@ -163,11 +163,15 @@ constexpr uint64_t unplainBytes(uint64_t word, bool quoting) {
   return flags & kHighBits;
 }
 
+// The tests' borrows and carries run from a word's low bytes to its high
+// ones: first to last in memory only on a little-endian machine, which every
+// target is.
+static_assert(std::endian::native == std::endian::little,
+              "the word test reads bytes in memory order only on little-endian machines");
+
 // How many bytes of a word come before its first flagged one, in memory order.
 std::size_t plainLead(uint64_t flags) {
-  const int bits = std::endian::native == std::endian::little ? std::countr_zero(flags)
-                                                              : std::countl_zero(flags);
-  return static_cast<std::size_t>(bits / kBitsPerByte);
+  return static_cast<std::size_t>(std::countr_zero(flags) / kBitsPerByte);
 }
 
 // Input bytes escaped into one piece of room at a time by appendDisplay.
