@@ -4,9 +4,9 @@
 # (build/example, tests off) when they are missing or older than the sources;
 # further arguments go to fltxml before the document (e.g. --outline, --json).
 # The build is tuned to be quick, not to be measured: Release without debug
-# information or link-time optimisation, and a unity build (one translation
-# unit per target), which halves the compile time; every other build compiles
-# each source on its own.
+# information or link-time optimisation, and a unity build (sources compiled
+# together in batches), which halves the compile time; every other build
+# compiles each source on its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/example"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the README's first command, then builds everything (native 64-bit,
-# 32-bit i386, and 64-bit under ASan+UBSan) and runs every test, the include-graph check and static analysis; builds the
-# Release configuration with GCC and clang; runs the concurrency test under
+# 32-bit i386, and 64-bit under ASan+UBSan) and runs every test, the
+# include-graph check and static analysis; builds the Release configuration
+# with GCC and clang; runs the concurrency test under
 # ThreadSanitizer, the two Windows builds (win32, win64) with their tests under
 # wine, and each fuzz target for FUZZ_SECONDS (default 60). This is the
 # project's test command. Under wine the hardening sweeps run on win32 only:
