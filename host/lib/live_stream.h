@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "filter_module.h"
 #include "token_view.h"
 #include "tstr/host.h"
@@ -29,7 +30,7 @@ inline constexpr int16_t kStatusSourceStopped = -1000;
 /// document, so its payload keeps its capacity.
 struct UpstreamSlot {
   TstrToken token{};
-  std::vector<char> payload;
+  ByteBuffer payload;  // what a read fills is not zeroed first
   bool out = false;  // delivered and not handed back yet
 };
 

@@ -141,7 +141,7 @@ int16_t DocumentSource::endToken(tstrhost::UpstreamSlot& slot) {
   return TSTR_STATUS_OK;
 }
 
-bool DocumentSource::readSome(std::vector<char>& out, std::size_t want, std::size_t* got) {
+bool DocumentSource::readSome(tstrhost::ByteBuffer& out, std::size_t want, std::size_t* got) {
   *got = 0;
   if (input_.isStdin) writer_.flush();
   const std::size_t base = out.size();

@@ -39,7 +39,7 @@ class DocumentSource : public tstrhost::TokenSource {
 
  private:
   /// Reads up to `want` bytes into `out` (appending); false on a read error.
-  bool readSome(std::vector<char>& out, std::size_t want, std::size_t* got);
+  bool readSome(tstrhost::ByteBuffer& out, std::size_t want, std::size_t* got);
   /// The next token of the document's bytes; `delivered` false when none is left.
   int16_t nextData(tstrhost::UpstreamSlot& slot, bool* delivered);
   int16_t nextLine(tstrhost::UpstreamSlot& slot, bool* delivered);
@@ -57,7 +57,7 @@ class DocumentSource : public tstrhost::TokenSource {
   std::string readError_;
   std::string recent_;
   uint64_t recentStart_ = 0;
-  std::vector<char> lineBuffer_;  // --lines: bytes read past the line delivered
+  tstrhost::ByteBuffer lineBuffer_;  // --lines: bytes read past the line delivered
   std::size_t linePos_ = 0;
   bool lineEof_ = false;
 };
