@@ -6,13 +6,13 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace tstrhost {
 
 /// std::allocator that default-initialises what it makes without arguments,
-/// so that resize() leaves new bytes as they are.
+/// so that resize() leaves new bytes as they are; made with arguments, an
+/// element is constructed as by std::allocator.
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
   template <class U>
@@ -24,10 +24,6 @@ struct DefaultInitAllocator : std::allocator<T> {
   template <class U>
   void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(at)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
 };
 
