@@ -81,7 +81,7 @@ int CountingStream::opsPutToken(TstrWord self, TstrToken* token) {
   auto* stream = reinterpret_cast<CountingStream*>(self);
   if (token == nullptr || token->owner != self) return 0;  // the end token passed on
   ++stream->made_;
-  if (stream->holding_) {
+  if (stream->holding_ || (stream->holdEvery_ != 0 && stream->made_ % stream->holdEvery_ == 0)) {
     stream->held_.push_back(token);
     return 0;
   }

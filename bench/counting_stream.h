@@ -34,6 +34,11 @@ class CountingStream {
 
   /// While holding, made tokens are kept instead of handed back at once.
   void setHolding(bool holding) { holding_ = holding; }
+  /// Keeps one made token of every `n` (0: none), handing the others back at once.
+  void setHoldEvery(uint32_t n) { holdEvery_ = n; }
+  /// TstrFree now, before the destructor (whose TstrFree then does nothing):
+  /// the tokens held can still be handed back, as orphans.
+  void freeStream() { module_.entries().tstrFree(words_); }
   /// The tokens kept while holding.
   const std::vector<TstrToken*>& held() const { return held_; }
   /// Hands every kept token back through TstrTokenFree.
@@ -61,6 +66,7 @@ class CountingStream {
   uint64_t made_ = 0;
   uint64_t releaseFailures_ = 0;
   bool holding_ = false;
+  uint32_t holdEvery_ = 0;
   std::vector<TstrToken*> held_;
 };
 

@@ -4,7 +4,8 @@
 // load of a style.xml of 100 000 rules, and the targets, printed as one report.
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
-//             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--held-only] [--tool-only]
+//             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--held-only] [--idle-only]
+//             [--tool-only]
 //             [--compare PATH]
 //   FLT_BENCH_SKIP_GIGABYTE=1 skips the gigabyte file; FLT_BENCH_GIGABYTE_MIB=N
 //   sets its size.
@@ -25,6 +26,7 @@
 
 #include "child.h"
 #include "counting_stream.h"
+#include "idle_memory.h"
 #include "tool_figures.h"
 #include "contenders.h"
 #include "inputs.h"
@@ -60,6 +62,7 @@ struct Options {
   bool gigabyte = true;
   bool goalsOnly = false;
   bool heldOnly = false;  // only the bytes per held token
+  bool idleOnly = false;  // only the idle memory and the orphans
   bool toolOnly = false;  // only the filter over the corpus and the fltxml section
   std::string compare;    // --compare PATH: another build of the module beside the filter
   uint64_t gigabyteBytes = uint64_t{1} << 30;
@@ -717,6 +720,17 @@ void heldTokenBytes(const Options& options) {
             worst <= 64);
 }
 
+// The idle stream's heap, the orphans of freed streams and their return.
+void idleMemorySection(const Options& options) {
+  std::string error;
+  auto module = tstrhost::FilterModule::load(options.module, &error);
+  if (module == nullptr) {
+    std::printf("module not loaded: %s\n", error.c_str());
+    return;
+  }
+  idleMemory(*module, options.style);
+}
+
 // Only the token digests, for checking that a change to the filter changed no token.
 int digestsOnly(const Options& options, const Field& field) {
   std::vector<Workload> workloads;
@@ -798,6 +812,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
       options->goalsOnly = true;
     } else if (arg == "--held-only") {
       options->heldOnly = true;
+    } else if (arg == "--idle-only") {
+      options->idleOnly = true;
     } else if (arg == "--tool-only") {
       options->toolOnly = true;
     } else if (arg == "--compare" && value(&options->compare)) {
@@ -897,6 +913,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.toolOnly) return toolOnly(options, field);
+  if (options.idleOnly) {
+    std::printf("== idle memory and orphans\n");
+    idleMemorySection(options);
+    return 0;
+  }
 
   std::printf(
       "flt_xml benchmark: %d timed rounds per case (CPU time), module %s, rules %s/style.xml\n",
@@ -918,6 +939,8 @@ int main(int argc, char** argv) {
   threadScaling(options);
   std::printf("\n== bytes per held token\n");
   heldTokenBytes(options);
+  std::printf("\n== idle memory and orphans\n");
+  idleMemorySection(options);
   std::fflush(stdout);
 
   std::printf("\n== throughput\n");

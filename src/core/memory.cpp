@@ -2,25 +2,17 @@
 //
 // From the stream's first document on, released small blocks are kept in the
 // context's BlockCache and handed out again, across documents, until the
-// stream is freed: most blocks of a conversion are tokens and their texts,
-// which live only until the host hands the token back. The cache holds at
-// most kBlockCacheDepth blocks per class. A cached block is an ordinary heap
+// stream is freed: zone entries, names, field values (tokens have their
+// slabs, core/token_slab.h). The cache holds at most kBlockCacheDepth blocks
+// per class, each less than the next class's size. A cached block is an ordinary heap
 // block (a token that outlives its stream is still released with osFree), and
 // the count is kept as if it had gone back to the heap. Taking a cached block
 // is an allocation for fault injection like a heap allocation.
-// The poisoning marks of AddressSanitizer; no-ops without it, also where the
-// compiler ships no sanitizer headers (the Windows cross compilers).
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
-
 #include <cassert>
 #include <cstring>
 
 #include "core/memory.h"
+#include "core/poison.h"
 #include "core/xmlcbs.h"
 
 namespace {
@@ -29,9 +21,9 @@ namespace {
 // Steps of 16 bytes up to 128 (a token record with a short name or text),
 // steps of 32 up to 512 (text tokens: record, link and a run of a few dozen
 // to a few hundred bytes), then halves between powers of two.
-constexpr size_t kClassSizes[kBlockCacheClasses] = {
-    16,  32,  48,  64,  80,  96,  112, 128, 160, 192, 224, 256,
-    288, 320, 352, 384, 416, 448, 480, 512, 768, 1024};
+constexpr size_t kClassSizes[kBlockCacheClasses] = {16,  32,  48,  64,  80,  96,  112, 128,
+                                                    160, 192, 224, 256, 288, 320, 352, 384,
+                                                    416, 448, 480, 512, 768, 1024};
 constexpr size_t kNoClass = kBlockCacheClasses;
 
 // Class of every size in steps of 16 bytes up to the largest class: the
@@ -67,9 +59,11 @@ size_t classFor(size_t size) {
                                            : kNoClass;
 }
 
-// The largest class that a block of `usable` bytes can serve, or kNoClass.
+// The largest class that a block of `usable` bytes can serve, or kNoClass
+// for a block of a step or more beyond the largest class: such a block is
+// not cached, so the cache holds at most its bound whatever was released.
 size_t classOf(size_t usable) {
-  return usable < kSteps * kStep ? kClassTables.servedBy[usable / kStep] : kBlockCacheClasses - 1;
+  return usable < kSteps * kStep ? kClassTables.servedBy[usable / kStep] : kNoClass;
 }
 
 // A cached block of class `c`, or null. Under AddressSanitizer cached blocks

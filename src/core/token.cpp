@@ -1,24 +1,16 @@
 // token.cpp - the tokens the filter makes. One table says, per kind, in which
-// words of the token its values go and which of them are blocks it owns;
-// making and releasing a token both read it, so they cannot disagree.
+// words of the token its values go; making a token reads it.
 //
-// One made token is one counted block:
+// One made token is one slot of the stream's slabs (core/token_slab.h):
 //
-//   offset 0             kLinkOffset             kTextsOffset
-//   | TstrToken record   | TokenLink             | copied texts, each with a NUL | >= 1 byte |
+//   | TstrToken record | its texts, each with a NUL | up to the next grain |
 //
-// The TokenLink (which context made the token, and its place in the list of
-// that context's live tokens) lets a stream take back only its own tokens
-// and leave those the host still holds to its driver when it is freed. A
-// token's owned texts are either blocks of their own (tokenMake) or copies
-// in the token's block behind the link (tokenMakeCopy, tokenMakeRoom): then
-// the first of them begins at token + kTextsOffset, an address that always
-// lies inside the token's own block (every block has at least one byte
-// there), so the release can tell the two apart. The release gives the block
-// back by the size it was obtained with, worked out from the texts.
+// Every text a token points to is copied into its slot, so that nothing of
+// a token lives elsewhere: its return is the slab step and a check of the
+// slot's live bit, whatever the host did to the words of the record, and a
+// slot that is not live (returned already, never made) is refused.
 #include "core/token.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -38,8 +30,8 @@ enum class FlagUse : uint8_t {
   kZoneEdge,    // the low 16 bits of dataB
 };
 
-// `first` and `second` are owned blocks; `second` is also copied to
-// `secondCopy`, `third` to `third` and `thirdCopy`.
+// `first` and `second` are the texts copied into the token; `second` is also
+// placed in `secondCopy`, `third` in `third` and `thirdCopy`.
 struct TokenLayout {
   int16_t kind;
   Word first;
@@ -81,12 +73,6 @@ constexpr LayoutIndex makeLayoutIndex() {
 }
 constexpr LayoutIndex kLayoutIndex = makeLayoutIndex();
 
-const TokenLayout* layoutOf(int16_t kind) {
-  if (kind < kFirstKind || kind > kLastKind) return nullptr;
-  const uint8_t at = kLayoutIndex[static_cast<size_t>(kind - kFirstKind)];
-  return at == kNoLayout ? nullptr : &kTokenLayouts[at];
-}
-
 inline void put(TstrToken& token, Word word, TstrWord value) {
   switch (word) {
     case Word::kNone:
@@ -112,117 +98,26 @@ inline void put(TstrToken& token, Word word, TstrWord value) {
   }
 }
 
-inline TstrWord wordOf(const TstrToken& token, Word word) {
-  switch (word) {
-    case Word::kText:
-      return reinterpret_cast<TstrWord>(token.text);
-    case Word::kDataA:
-      return token.dataA;
-    case Word::kDataB:
-      return token.dataB;
-    case Word::kDataC:
-      return token.dataC;
-    case Word::kDataD:
-      return token.dataD;
-    case Word::kTextLen:
-      return token.textLen;
-    case Word::kNone:
-      break;
-  }
-  return 0;
-}
-
-// Releases one payload block: through the context while it lives, else with
-// the heap directly (the token outlived its stream; there is no count to lower).
-void releaseBlock(xmlCbs* context, TstrWord block) {
-  void* pointer = reinterpret_cast<void*>(block);
-  if (pointer == nullptr) return;
-  if (context != nullptr) {
-    xmlCbsMemFree(context, pointer);
-  } else {
-    osFree(pointer);
-  }
-}
-
-// The block of an owner that goes into the token, or 0 when the kind has no word for it.
-TstrWord handOver(CountedBlock& owner, Word word) {
-  return word == Word::kNone ? 0 : reinterpret_cast<TstrWord>(owner.release());
-}
-
-// A made token's link in the list of the context's live tokens, and the
-// context that made it, so that a stream knows the tokens the host holds and
-// takes back only its own.
-struct TokenLink {
-  TstrToken* prev;
-  TstrToken* next;
-  const xmlCbs* maker;  // null once its stream is gone
-};
-constexpr size_t kLinkOffset =
-    (sizeof(TstrToken) + alignof(TokenLink) - 1) / alignof(TokenLink) * alignof(TokenLink);
-constexpr size_t kTextsOffset = kLinkOffset + sizeof(TokenLink);
-
-TokenLink& linkOf(const TstrToken* token) {
-  return *reinterpret_cast<TokenLink*>(reinterpret_cast<char*>(const_cast<TstrToken*>(token)) +
-                                       kLinkOffset);
-}
-
 // Where a token's copied texts begin.
-char* textsOf(TstrToken* token) { return reinterpret_cast<char*>(token) + kTextsOffset; }
+char* textsOf(TstrToken* token) { return reinterpret_cast<char*>(token + 1); }
 
-void linkIn(xmlCbs* context, TstrToken* token) {
-  linkOf(token) = TokenLink{nullptr, context->liveTokens, context};
-  if (context->liveTokens != nullptr) linkOf(context->liveTokens).prev = token;
-  context->liveTokens = token;
-}
-
-void linkOut(xmlCbs* context, TstrToken* token) {
-  TokenLink& link = linkOf(token);
-  if (link.prev != nullptr) {
-    linkOf(link.prev).next = link.next;
-  } else {
-    context->liveTokens = link.next;
-  }
-  if (link.next != nullptr) linkOf(link.next).prev = link.prev;
-  link = TokenLink{};
-}
-
-}  // namespace
-
-/// The tokens one freed stream left to its driver: `count` token addresses in
-/// ascending order, then one taken flag per token. Batches are only pushed
-/// while the driver lives, so they are searched without a lock; a token is
-/// taken by whoever sets its flag first.
-struct OrphanBatch {
-  OrphanBatch* next;
-  size_t count;
-
-  TstrToken** tokens() { return reinterpret_cast<TstrToken**>(this + 1); }
-  uint8_t* taken() { return reinterpret_cast<uint8_t*>(tokens() + count); }
-};
-
-namespace {
-
-// Obtains a token with `room` bytes for copied texts, links it in and fills
-// the words that do not depend on the payload.
-TstrToken* tokenObtain(xmlCbs* context, int16_t kind, const TokenLayout** layout, size_t room,
-                       int16_t* status) {
-  *layout = layoutOf(kind);
-  if (context == nullptr || *layout == nullptr) {
-    *status = kStatusBadArg;
-    return nullptr;
-  }
-  if (room > SIZE_MAX - kTextsOffset - 1) {
+// Carves a token with `room` bytes for copied texts and fills the words that
+// do not depend on the payload.
+[[gnu::always_inline]] inline TstrToken* tokenObtain(xmlCbs* context, int16_t kind, size_t room,
+                                                     int16_t* status) {
+  if (context->allocCount < 0 || room > SIZE_MAX / 2) {
     *status = kStatusNoMemory;
     return nullptr;
   }
-  // At least one byte behind the link, so that token + kTextsOffset is the token's own.
-  auto* token = static_cast<TstrToken*>(xmlCbsMalloc(context, kTextsOffset + room + 1));
+  const size_t bytes = (sizeof(TstrToken) + room + kSlotGrain - 1) / kSlotGrain * kSlotGrain;
+  auto* token = static_cast<TstrToken*>(
+      slabCarveFast(context->tokenSlabs, bytes, osFaultsInUse.load(std::memory_order_relaxed)));
   if (token == nullptr) {
     *status = kStatusNoMemory;
     return nullptr;
   }
+  ++context->allocCount;
   std::memset(token, 0, sizeof(TstrToken));
-  linkIn(context, token);
   token->kind = kind;
   token->owner = context->hostHandle;
   *status = kStatusOk;
@@ -266,19 +161,9 @@ TstrWord copyText(char*& at, size_t room, TokenText text) {
 
 }  // namespace
 
-TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first, CountedBlock second,
-                     TstrWord third, int16_t flag, int16_t* status) {
-  const TokenLayout* layout = nullptr;
-  TstrToken* token = tokenObtain(context, kind, &layout, 0, status);
-  if (token == nullptr) return nullptr;
-  placeValues(*token, *layout, handOver(first, layout->first), handOver(second, layout->second),
-              third, flag);
-  return token;
-}
-
 namespace {
 
-// The makers and the release for the layout at `L` of kTokenLayouts: with the
+// The makers for the layout at `L` of kTokenLayouts: with the
 // layout a constant, the placing by kind costs no table walk and no switch.
 template <size_t L>
 TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWord third,
@@ -290,8 +175,7 @@ TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWor
     *status = kStatusNoMemory;
     return nullptr;
   }
-  const TokenLayout* found = nullptr;
-  TstrToken* token = tokenObtain(context, layout.kind, &found, firstRoom + secondRoom, status);
+  TstrToken* token = tokenObtain(context, layout.kind, firstRoom + secondRoom, status);
   if (token == nullptr) return nullptr;
   char* at = textsOf(token);
   const TstrWord firstWord = copyText(at, firstRoom, first);
@@ -312,8 +196,7 @@ TstrToken* roomMaker(xmlCbs* context, size_t secondLength, TstrWord third, char*
       *status = kStatusNoMemory;
       return nullptr;
     }
-    const TokenLayout* found = nullptr;
-    TstrToken* token = tokenObtain(context, layout.kind, &found, secondLength + 1, status);
+    TstrToken* token = tokenObtain(context, layout.kind, secondLength + 1, status);
     if (token == nullptr) return nullptr;
     *room = textsOf(token);
     (*room)[secondLength] = '\0';
@@ -322,44 +205,8 @@ TstrToken* roomMaker(xmlCbs* context, size_t secondLength, TstrWord third, char*
   }
 }
 
-template <size_t L>
-int16_t releaser(xmlCbs* context, TstrToken* token) {
-  constexpr TokenLayout layout = kTokenLayouts[L];
-  // A live context takes back only the tokens it made.
-  if (context != nullptr) {
-    if (linkOf(token).maker != context) return kStatusBadArg;
-    linkOut(context, token);
-  }
-  const TstrWord first = wordOf(*token, layout.first);
-  const TstrWord second = wordOf(*token, layout.second);
-  // Texts copied into the token's block go with it.
-  const bool copied = (first != 0 ? first : second) == reinterpret_cast<TstrWord>(textsOf(token));
-  if (!copied) {
-    releaseBlock(context, first);
-    releaseBlock(context, second);
-  }
-  if (context == nullptr) {
-    osFree(token);
-    return kStatusOk;
-  }
-  // The size the token was obtained with tells its cache class without asking
-  // the heap. A second text with its length in the third word ends the
-  // copies: they take up to its end, with no text measured again.
-  size_t room = 0;
-  if (copied && second != 0 && layout.third != Word::kNone) {
-    room = static_cast<size_t>(second - reinterpret_cast<TstrWord>(textsOf(token))) +
-           static_cast<size_t>(wordOf(*token, layout.third)) + 1;
-  } else if (copied) {
-    if (first != 0) room += std::strlen(reinterpret_cast<const char*>(first)) + 1;
-    if (second != 0) room += std::strlen(reinterpret_cast<const char*>(second)) + 1;
-  }
-  xmlCbsMemFreeSized(context, token, kTextsOffset + room + 1);
-  return kStatusOk;
-}
-
 using CopyMaker = TstrToken* (*)(xmlCbs*, TokenText, TokenText, TstrWord, int16_t, int16_t*);
 using RoomMaker = TstrToken* (*)(xmlCbs*, size_t, TstrWord, char**, int16_t*);
-using Releaser = int16_t (*)(xmlCbs*, TstrToken*);
 
 template <size_t... L>
 constexpr std::array<CopyMaker, sizeof...(L)> copyMakers(std::index_sequence<L...>) {
@@ -369,13 +216,8 @@ template <size_t... L>
 constexpr std::array<RoomMaker, sizeof...(L)> roomMakers(std::index_sequence<L...>) {
   return {&roomMaker<L>...};
 }
-template <size_t... L>
-constexpr std::array<Releaser, sizeof...(L)> releasers(std::index_sequence<L...>) {
-  return {&releaser<L>...};
-}
 constexpr auto kCopyMakers = copyMakers(std::make_index_sequence<kTokenLayouts.size()>());
 constexpr auto kRoomMakers = roomMakers(std::make_index_sequence<kTokenLayouts.size()>());
-constexpr auto kReleasers = releasers(std::make_index_sequence<kTokenLayouts.size()>());
 
 // Position of the kind's layout in kTokenLayouts, or kNoLayout.
 uint8_t layoutIndexOf(int16_t kind) {
@@ -405,6 +247,22 @@ TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, Tst
   return kRoomMakers[at](context, secondLength, third, room, status);
 }
 
+namespace {
+
+// The NUL-terminated text of an owner, or none.
+TokenText textOf(const CountedBlock& owner) {
+  const char* text = owner.get();
+  return {text, text != nullptr ? std::strlen(text) : 0};
+}
+
+}  // namespace
+
+TstrToken* tokenMake(xmlCbs* context, int16_t kind, CountedBlock first, CountedBlock second,
+                     TstrWord third, int16_t flag, int16_t* status) {
+  // The owners' texts are copied into the token; the owners release theirs.
+  return tokenMakeCopy(context, kind, textOf(first), textOf(second), third, flag, status);
+}
+
 void tokenPass(xmlCbs* context, TstrToken* token) {
   if (context->hostOps != nullptr && context->hostOps->putToken != nullptr) {
     context->hostOps->putToken(context->hostHandle, token);
@@ -432,69 +290,20 @@ int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText 
 
 int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
   if (token == nullptr) return kStatusOk;
-  const uint8_t at = layoutIndexOf(token->kind);
-  if (at == kNoLayout) return kStatusBadArg;
-  return kReleasers[at](context, token);
+  if (context == nullptr || !slabRelease(context->tokenSlabs, token)) return kStatusBadArg;
+  --context->allocCount;
+  return kStatusOk;
 }
 
 void tokenOrphanAll(xmlCbs* context) {
   if (context == nullptr) return;
-  size_t count = 0;
-  for (TstrToken* token = context->liveTokens; token != nullptr; token = linkOf(token).next) {
-    ++count;
-  }
-  if (count == 0) return;
-  FilterDriver* driver = context->driver;
-  const size_t bytes = sizeof(OrphanBatch) + count * (sizeof(TstrToken*) + 1);
-  auto* batch =
-      driver != nullptr && count <= (SIZE_MAX - sizeof(OrphanBatch)) / (sizeof(TstrToken*) + 1)
-          ? static_cast<OrphanBatch*>(osMalloc(bytes))
-          : nullptr;
-  // Without a batch the tokens stay the host's: their return is refused.
-  size_t at = 0;
-  while (TstrToken* token = context->liveTokens) {
-    linkOut(context, token);
-    if (batch != nullptr) batch->tokens()[at++] = token;
-  }
-  if (batch == nullptr) return;
-  batch->count = count;
-  std::sort(batch->tokens(), batch->tokens() + count);
-  std::memset(batch->taken(), 0, count);
-  std::atomic_ref<OrphanBatch*> head(driver->orphans);
-  batch->next = head.load(std::memory_order_relaxed);
-  while (!head.compare_exchange_weak(batch->next, batch, std::memory_order_release,
-                                     std::memory_order_relaxed)) {
-  }
+  slabsLeave(context->tokenSlabs, context->driver != nullptr ? &context->driver->orphans : nullptr);
 }
 
 bool orphanTake(FilterDriver* driver, const TstrToken* token) {
-  if (driver == nullptr || token == nullptr) return false;
-  std::atomic_ref<OrphanBatch*> head(driver->orphans);
-  for (OrphanBatch* batch = head.load(std::memory_order_acquire); batch != nullptr;
-       batch = batch->next) {
-    TstrToken** first = batch->tokens();
-    TstrToken** last = first + batch->count;
-    TstrToken** found = std::lower_bound(first, last, token);
-    if (found == last || *found != token) continue;
-    // Taken already: the block went back to the heap and may be a later token now.
-    std::atomic_ref<uint8_t> taken(batch->taken()[found - first]);
-    if (taken.exchange(1, std::memory_order_acq_rel) != 0) continue;
-    tokenRelease(nullptr, *found);
-    return true;
-  }
-  return false;
+  return driver != nullptr && token != nullptr && orphanRelease(driver->orphans, token);
 }
 
 void orphansFree(FilterDriver* driver) {
-  if (driver == nullptr) return;
-  OrphanBatch* batch = driver->orphans;
-  driver->orphans = nullptr;
-  while (batch != nullptr) {
-    OrphanBatch* next = batch->next;
-    for (size_t i = 0; i < batch->count; ++i) {
-      if (batch->taken()[i] == 0) tokenRelease(nullptr, batch->tokens()[i]);
-    }
-    osFree(batch);
-    batch = next;
-  }
+  if (driver != nullptr) orphansRelease(driver->orphans);
 }

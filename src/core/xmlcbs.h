@@ -9,6 +9,7 @@
 
 #include "core/grow_buffer.h"
 #include "core/status.h"
+#include "core/token_slab.h"
 #include "sysenv/os.h"
 #include "tstr/host.h"
 
@@ -17,7 +18,6 @@ struct StyleRules;
 struct ZoneEntry;
 struct FieldValue;
 struct FieldIndex;
-struct OrphanBatch;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -28,10 +28,9 @@ inline constexpr size_t kStylePathSize = 1024;
 struct FilterDriver {
   TstrErrFunc errFunc;
   void* errArg;
-  // Tokens that the host still held when their stream was freed, so that
-  // their return is recognised (and never mistaken for a token of a stream
-  // made later on the same object). Pushed and searched without a lock.
-  OrphanBatch* orphans = nullptr;
+  // The slabs of freed streams that hold tokens the host has not returned
+  // yet; each goes with its last token (see core/token_slab.h).
+  OrphanSlabs orphans{};
 };
 
 /// One per stream; ordinary heap memory, zeroed when made.
@@ -51,11 +50,12 @@ enum LastEvent : int32_t {
 };
 
 /// Released small counted blocks, kept for reuse until the stream is freed:
-/// most blocks of a conversion (tokens, their texts and names, zone entries)
-/// are small and live only until the host hands the token back. One list per
-/// size class; every cached block is a plain heap block of at least its
-/// class's size, linked through its first word, and does not count in
-/// allocCount while it is cached.
+/// zone entries, names, field values and the other small blocks of a
+/// conversion (tokens come from their slabs). One list per size class; every
+/// cached block is a plain heap block of at least its class's size and less
+/// than the next class's (the largest class: less than 1040 bytes), linked
+/// through its first word, and does not count in allocCount while it is
+/// cached. So the cache holds at most 32 blocks per class, about 200 KiB.
 inline constexpr size_t kBlockCacheClasses = 22;
 inline constexpr uint16_t kBlockCacheDepth = 32;  // blocks kept per class
 struct BlockCache {
@@ -108,13 +108,13 @@ struct xmlCbs {
   // it holds a run now (an empty one too).
   GrowBuffer pending;
   bool pendingHeld;
-  FieldIndex* fieldIndex;         // lookup of fieldList by name; counted
+  FieldIndex* fieldIndex;  // lookup of fieldList by name; counted
   // The entry of fieldList that text of an element with the rule slot
   // `lastFieldKey` went to last: the next piece of the same field finds it
   // without hashing its name. Both null while the list is empty.
   const void* lastFieldKey;
   FieldValue* lastField;
-  TstrToken* liveTokens;          // made tokens not yet released, newest first (see token.h)
+  TokenSlabs tokenSlabs;          // the slabs made tokens are carved from (see token_slab.h)
   BlockCache blockCache;          // small blocks released since the first document
   ParserRelease parserRelease;    // ends `parser`; set with it
   ParserRecycle parserRecycle;    // keeps `parser` for the next document, or null
@@ -125,7 +125,7 @@ struct xmlCbs {
   // at its first piece of character data; null before (cleared at each call).
   const char* inputBegin;
   const char* inputEnd;
-  RulesRelease rulesRelease;      // ends `styleRules`; set with them
+  RulesRelease rulesRelease;  // ends `styleRules`; set with them
 };
 
 /// Puts a parser in the context with the function that frees it at the next clean-up.

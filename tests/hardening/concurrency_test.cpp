@@ -3,6 +3,7 @@
 // a single thread, and ThreadSanitizer (the tsan build) must stay silent.
 #include <algorithm>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,50 @@ TEST(Concurrency, StreamsOfOneDriverOnManyThreadsConvertAlike) {
   }
   std::sort(all.begin(), all.end());
   EXPECT_EQ(sortedMessages(shared.errors()), all);
+}
+
+// Streams freed while the host held their tokens, on many threads at once;
+// each thread then hands back the tokens of another thread's freed stream
+// while the next streams convert: every return is taken once.
+TEST(Concurrency, OrphansComeBackOnOtherThreads) {
+  tstrhost::Driver shared(hardening::linkedModule());
+  const auto& module = hardening::linkedModule();
+  std::vector<std::unique_ptr<tstrhost::Stream>> streams;
+  for (int i = 0; i < kThreads; ++i) {
+    streams.push_back(
+        std::make_unique<tstrhost::Stream>(module, shared, tstrhost::ReleasePolicy::kHold));
+  }
+  std::vector<std::size_t> returned(kThreads);
+  std::vector<std::size_t> failures(kThreads);
+  std::latch freed(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      tstrhost::Stream& own = *streams[static_cast<std::size_t>(i)];
+      own.script(tstrhost::deliverWhole(hardening::kRichDocument));
+      EXPECT_EQ(own.service(), 0);
+      module.entries().tstrFree(own.object());
+      freed.arrive_and_wait();
+      tstrhost::Stream next(module, shared);
+      tstrhost::Stream& other = *streams[static_cast<std::size_t>((i + 1) % kThreads)];
+      for (int round = 0; round < 4; ++round) {
+        next.clearTokens();
+        next.script(tstrhost::deliverWhole(hardening::kRichDocument));
+        EXPECT_EQ(next.service(), 0);
+        if (round == 1) {
+          const std::size_t held = other.heldCount();
+          returned[static_cast<std::size_t>(i)] = other.releaseHeld();
+          failures[static_cast<std::size_t>(i)] = other.tokenFreeFailures();
+          EXPECT_GT(held, 0u);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_GT(returned[static_cast<std::size_t>(i)], 0u) << "thread " << i;
+    EXPECT_EQ(failures[static_cast<std::size_t>(i)], 0u) << "thread " << i;
+  }
 }
 
 }  // namespace

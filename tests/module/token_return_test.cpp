@@ -1,9 +1,26 @@
 // Tokens handed back through TstrTokenFree: to the stream that made them, to
 // no stream, to a stream that was never made, after their stream was freed,
 // and after a new stream was made on the same host object.
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TOKEN_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOKEN_TEST_ASAN 1
+#endif
+#endif
+#if defined(TOKEN_TEST_ASAN)
+// The sanitizer runtime's count of the bytes the program holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "module/support/conversion.h"
 
@@ -142,6 +159,122 @@ std::string logIn(const InTempDir& here) {
 std::string leakLine(const std::string& log) {
   const std::size_t at = log.find("mem leak!");
   return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+}
+
+// Bytes the process holds on its heap now, or -1 where this build cannot tell.
+long long heapInUse() {
+#if defined(TOKEN_TEST_ASAN)
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+  return static_cast<long long>(mallinfo2().uordblks);
+#else
+  return -1;
+#endif
+}
+
+// A host may change the tokens it holds (a later stage trims a text, moves its
+// pointer, reuses a word): the release goes by what the filter kept, so the
+// tokens still go back whole, whatever their words say now, and the later
+// documents of the stream convert as before.
+TEST(TokenReturn, WordsTheHostChangedDoNotSteerTheRelease) {
+  InTempDir here;
+  std::ofstream(here.dir().path() / "fx_260kq.log") << "";
+  tstrhost::Driver driver(module());
+  RawStream raw(driver.handle());
+  raw.convert();
+  const size_t tokensOfOne = raw.tokens.size();
+  static char elsewhere[8] = "x";
+  for (int round = 0; round < 4; ++round) {
+    for (TstrToken* token : raw.tokens) {
+      token->text = elsewhere;
+      token->textLen += 4096;
+      token->dataA += 4096;
+      token->dataB = reinterpret_cast<TstrWord>(elsewhere);
+      token->dataC = -1;
+      token->dataD = reinterpret_cast<TstrWord>(elsewhere + 1);
+      token->flags = 0xFF;
+      token->kind = round % 2 == 0 ? TSTR_TOK_LINE : TSTR_TOK_TEXT;
+    }
+    for (int16_t status : raw.returnAll()) EXPECT_EQ(status, 0) << "round " << round;
+    RawStream::kept = &raw.tokens;
+    RawStream::delivered = false;
+    EXPECT_EQ(entries().tstrService(raw.words), 0);
+    EXPECT_EQ(raw.tokens.size(), tokensOfOne);
+  }
+  for (int16_t status : raw.returnAll()) EXPECT_EQ(status, 0);
+  entries().tstrFree(raw.words);
+  EXPECT_EQ(leakLine(logIn(here)), "") << "every changed token went back";
+}
+
+// What a host may get wrong when it returns a token: each is refused with -2,
+// and nothing outside what the filter owns is read (the ASan build sees any
+// read past the host's record or of a released token).
+TEST(TokenReturn, HostMistakesAreRefusedWithoutReadingForeignMemory) {
+  tstrhost::Driver driver(module());
+  // Records of every made kind that the filter never made, exactly as large
+  // as a record, on the heap: a read past them is a heap overflow.
+  for (int16_t kind : {TSTR_TOK_TEXT, TSTR_TOK_PARA, TSTR_TOK_SENT, TSTR_TOK_MARKUP, TSTR_TOK_FIELD,
+                       TSTR_TOK_ZONE, TSTR_TOK_ZONEATTR}) {
+    RawStream live(driver.handle());
+    live.convert();
+    std::unique_ptr<TstrToken, decltype(&std::free)> forged(
+        static_cast<TstrToken*>(std::calloc(1, sizeof(TstrToken))), &std::free);
+    forged->kind = kind;
+    EXPECT_EQ(entries().tstrTokenFree(live.words, forged.get()), kRefused) << kind;
+    // An address inside a made token is not a token either.
+    TstrToken* inside = reinterpret_cast<TstrToken*>(reinterpret_cast<char*>(live.tokens[0]) + 16);
+    EXPECT_EQ(entries().tstrTokenFree(live.words, inside), kRefused) << kind;
+    for (int16_t status : live.returnAll()) EXPECT_EQ(status, 0);
+    entries().tstrFree(live.words);
+    EXPECT_EQ(entries().tstrTokenFree(live.words, forged.get()), kRefused) << kind;
+  }
+
+  // A token of a live stream returned twice.
+  RawStream twice(driver.handle());
+  twice.convert();
+  std::vector<TstrToken*> returned = twice.tokens;
+  for (int16_t status : twice.returnAll()) EXPECT_EQ(status, 0);
+  for (TstrToken* token : returned) {
+    EXPECT_EQ(entries().tstrTokenFree(twice.words, token), kRefused) << "a second return";
+  }
+  entries().tstrFree(twice.words);
+
+  // Orphans returned after a new stream was made on their object: taken back
+  // once, refused the second time, through the new stream and without one.
+  RawStream renewed(driver.handle());
+  renewed.convert();
+  std::vector<TstrToken*> orphans = renewed.tokens;
+  renewed.tokens.clear();
+  entries().tstrFree(renewed.words);
+  renewed.convert();
+  for (TstrToken* token : orphans) EXPECT_EQ(entries().tstrTokenFree(renewed.words, token), 0);
+  for (TstrToken* token : orphans) {
+    EXPECT_EQ(entries().tstrTokenFree(renewed.words, token), kRefused) << "an orphan twice";
+  }
+  for (int16_t status : renewed.returnAll()) EXPECT_EQ(status, 0);
+  entries().tstrFree(renewed.words);
+  for (TstrToken* token : orphans)
+    EXPECT_EQ(entries().tstrTokenFree(renewed.words, token), kRefused);
+}
+
+// What the driver keeps for a freed stream's tokens goes when the last of
+// them is back: many streams freed while the host held their tokens leave
+// nothing behind once every token was returned.
+TEST(TokenReturn, OrphanRecordsGoWithTheirLastToken) {
+  tstrhost::Driver driver(module());
+  constexpr int kStreams = 2000;
+  auto cycle = [&] {
+    RawStream raw(driver.handle());
+    raw.convert();
+    entries().tstrFree(raw.words);
+    for (int16_t status : raw.returnAll()) EXPECT_EQ(status, 0);
+  };
+  cycle();  // the first stream's one-off costs are not counted
+  const long long before = heapInUse();
+  if (before < 0) GTEST_SKIP() << "this build cannot measure its heap";
+  for (int i = 0; i < kStreams; ++i) cycle();
+  const long long grown = heapInUse() - before;
+  EXPECT_LT(grown, 16LL * kStreams) << "bytes kept for " << kStreams << " freed streams";
 }
 
 TEST(TokenReturn, StreamMadeAgainOnTheSameObjectKeepsItsOwnCount) {

@@ -155,6 +155,44 @@ TEST_F(ContextTest, BlockCacheServesLaterDocumentsAndIsReachedByFaults) {
   EXPECT_LT(cached, kMore);
 }
 
+// The cache holds at most its bound whatever was released into it: blocks
+// grown far beyond the largest class (a field value of megabytes, a long
+// run) go back to the heap, not into the largest class.
+TEST_F(ContextTest, BlockCacheKeepsNoBlockBeyondItsLargestClass) {
+  ContextPtr context = makeContext();
+  xmlCbsCacheStart(context.get());
+  const int32_t start = context->allocCount;
+  struct Case {
+    const char* what;
+    size_t size;
+    bool grown;  // obtained small and grown with xmlCbsRealloc
+  };
+  const Case cases[] = {
+      {"4 MiB", size_t{4} << 20, false},
+      {"64 KiB", size_t{64} << 10, false},
+      {"just past the largest class", 1200, false},
+      {"grown to 4 MiB", size_t{4} << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<void*> blocks;
+    for (uint16_t i = 0; i < kBlockCacheDepth; ++i) {
+      void* block = xmlCbsMalloc(context.get(), c.grown ? 16 : c.size);
+      ASSERT_NE(block, nullptr);
+      if (c.grown) {
+        block = xmlCbsRealloc(context.get(), block, c.size);
+        ASSERT_NE(block, nullptr);
+      }
+      blocks.push_back(block);
+    }
+    for (void* block : blocks) xmlCbsMemFree(context.get(), block);
+    EXPECT_EQ(context->allocCount, start);
+    size_t cached = 0;
+    for (uint16_t count : context->blockCache.count) cached += count;
+    EXPECT_EQ(cached, 0u) << "blocks kept in the cache";
+  }
+}
+
 TEST_F(ContextTest, CleanUpPopsOpenZonesWithOneLine) {
   createLog();
   ContextPtr context = makeContext();
@@ -196,7 +234,8 @@ TEST_F(ContextTest, PlantedLinkIsNotFollowed) {
 
 TEST_F(ContextTest, EmitTokenPlacesItsValuesByKindAndReleaseFreesWhatItPlaced) {
   ContextPtr context = makeContext();
-  // Stand-ins for the two blocks handed over: `first` (Q) and `second` (P).
+  // Stand-ins for the texts of the two blocks handed over: `first` (Q) and
+  // `second` (P); the token holds copies of them in its own slot.
   constexpr TstrWord kQ = -101;
   constexpr TstrWord kP = -102;
   struct Case {
@@ -220,22 +259,36 @@ TEST_F(ContextTest, EmitTokenPlacesItsValuesByKindAndReleaseFreesWhatItPlaced) {
     putTokens.clear();
     CountedBlock first = countedCopy(context.get(), "first");
     CountedBlock second = countedCopy(context.get(), "second");
-    const auto q = reinterpret_cast<TstrWord>(first.get());
-    const auto p = reinterpret_cast<TstrWord>(second.get());
-    auto resolved = [&](TstrWord word) { return word == kQ ? q : word == kP ? p : word; };
+    const char* firstBlock = first.get();
+    const char* secondBlock = second.get();
     ASSERT_EQ(emitToken(context.get(), c.kind, std::move(first), std::move(second), 3, c.flag),
               kStatusOk);
     ASSERT_EQ(putTokens.size(), 1u);
     TstrToken* got = putTokens[0];
+    auto expectWord = [&](TstrWord word, TstrWord expected, const char* name) {
+      SCOPED_TRACE(std::string(name) + " of kind " + std::to_string(c.kind));
+      if (expected != kQ && expected != kP) {
+        EXPECT_EQ(word, expected);
+        return;
+      }
+      const auto* text = reinterpret_cast<const char*>(word);
+      ASSERT_NE(text, nullptr);
+      EXPECT_STREQ(text, expected == kQ ? "first" : "second");
+      EXPECT_NE(text, expected == kQ ? firstBlock : secondBlock) << "a copy in the token";
+      EXPECT_GT(text, reinterpret_cast<const char*>(got)) << "behind the record";
+    };
     EXPECT_EQ(got->owner, 77);
-    EXPECT_EQ(reinterpret_cast<TstrWord>(got->text), resolved(c.text)) << c.kind;
+    expectWord(reinterpret_cast<TstrWord>(got->text), c.text, "text");
     EXPECT_EQ(got->textLen, static_cast<uint32_t>(c.textLen)) << c.kind;
     EXPECT_EQ(got->flags, c.flags) << c.kind;
     EXPECT_EQ(got->kind, c.kind);
-    EXPECT_EQ(got->dataA, resolved(c.dataA)) << c.kind;
-    EXPECT_EQ(got->dataB, resolved(c.dataB)) << c.kind;
+    expectWord(got->dataA, c.dataA, "dataA");
+    expectWord(got->dataB, c.dataB, "dataB");
     EXPECT_EQ(got->dataC, c.dataC) << c.kind;
-    EXPECT_EQ(got->dataD, resolved(c.dataD)) << c.kind;
+    expectWord(got->dataD, c.dataD, "dataD");
+    if (c.text == kP && c.dataB == kP) {
+      EXPECT_EQ(got->text, reinterpret_cast<char*>(got->dataB)) << "one copy, two words";
+    }
     // What a kind does not place is released at once; the release takes the rest.
     EXPECT_EQ(tokenRelease(context.get(), got), kStatusOk);
     EXPECT_EQ(context->allocCount, start) << c.kind;

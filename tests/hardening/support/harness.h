@@ -80,9 +80,8 @@ inline std::string zoneProblems(const std::vector<tstrhost::RecordedToken>& toke
   return {};
 }
 
-/// Counted blocks that a made token holds: texts, tags, zone names and
-/// attributes are in the token's own block; a field token owns a block for
-/// each payload pointer besides.
+/// Counted blocks that a made token holds: one, its slot, which holds its
+/// texts, tags, zone names, attributes and field values too.
 inline std::size_t blocksOf(const tstrhost::RecordedToken& token) {
   switch (token.kind) {
     case TSTR_TOK_TEXT:
@@ -91,9 +90,8 @@ inline std::size_t blocksOf(const tstrhost::RecordedToken& token) {
     case TSTR_TOK_MARKUP:
     case TSTR_TOK_ZONE:
     case TSTR_TOK_ZONEATTR:
-      return 1;
     case TSTR_TOK_FIELD:
-      return 1 + (token.nameNull ? 0 : 1) + (token.valueNull ? 0 : 1);
+      return 1;
     default:
       return 0;
   }
