@@ -23,6 +23,10 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/%/_fuzzer}"
 
 # Seeds: the XML files of the suite and the examples. Document inputs begin
 # with four option bytes: no declaration, text tokens of 7, 3 and 1 bytes.
+# Each file is a second seed with the extension (fuzz/document_fuzzer.cpp):
+# rules for the names it holds (noindex, suppress, fields and more), the
+# tokens held across a stream freed and made again, and for every fourth
+# file a text run repeated past the 64 KiB cut.
 sources=()
 [ -d "$testdata/xmlconf" ] && sources+=("$testdata/xmlconf")
 [ -d "$top/examples" ] && sources+=("$top/examples")
@@ -34,6 +38,9 @@ if [ ${#sources[@]} -gt 0 ]; then
   while IFS= read -r -d '' file; do
     n=$((n + 1))
     { printf '\000\007\003\001'; cat "$file"; } >"$seeds/document/$n"
+    run=$(( n % 4 == 0 ? 2 : 0 ))
+    { printf '\100\007\003\001\003'; printf "\\$(printf %03o $run)"
+      printf '\200\010\024\043\073\032\114\060\226\013'; cat "$file"; } >"$seeds/document/x$n"
   done < <(find "${sources[@]}" -type f -name '*.xml' -size -64k -print0)
 else
   echo "fuzz: no seeds found (no $testdata/xmlconf, no examples/)" >&2
