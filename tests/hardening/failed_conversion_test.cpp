@@ -30,30 +30,45 @@ int armOnTrigger(void* arg, int32_t level, const char* message) {
   return 0;
 }
 
-TEST_P(FailedConversion, RulesHoldAndConversionResumes) {
-  const Case& c = GetParam();
+// The listing of `doc` converted under `style` with the trigger armed.
+std::string convertWithTrigger(const std::string& style, const std::string& doc) {
   hardening::TempDir styleDir;
-  styleDir.write("style.xml", c.style);
+  styleDir.write("style.xml", style);
   tstrhost::Driver driver(hardening::linkedModule());
   tstrhost::Stream stream(hardening::linkedModule(), driver);
-  ASSERT_EQ(stream.init(styleDir.path().string().c_str()), 0);
+  EXPECT_EQ(stream.init(styleDir.path().string().c_str()), 0);
 
   auto* record = static_cast<FilterDriver*>(driver.handle());
   const FilterDriver kept = *record;
   std::vector<tstrhost::ErrorRecord> reports;
   record->errFunc = &armOnTrigger;
   record->errArg = &reports;
-  stream.script(tstrhost::deliverWhole(c.doc));
+  stream.script(tstrhost::deliverWhole(doc));
   const int16_t status = stream.service();
   osFaultHeap(0);
   record->errFunc = kept.errFunc;
   record->errArg = kept.errArg;
 
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(tstrhost::renderTokens(stream.tokens()) + tstrhost::renderErrors(reports), c.expected)
-      << c.doc;
   EXPECT_EQ(hardening::zoneProblems(stream.tokens()), "");
   EXPECT_EQ(stream.ledgerProblems(), "");
+  return tstrhost::renderTokens(stream.tokens()) + tstrhost::renderErrors(reports);
+}
+
+TEST_P(FailedConversion, RulesHoldAndConversionResumes) {
+  const Case& c = GetParam();
+  EXPECT_EQ(convertWithTrigger(c.style, c.doc), c.expected) << c.doc;
+}
+
+// A run cut into text tokens whose rest is lost: its field value ends where
+// the run stopped, without the white space kept at the cut.
+TEST(FailedConversionOfALongRun, FieldValueIsTrimmedWhereTheRunStopped) {
+  const std::string head(65530, 'a');
+  const std::string listing =
+      convertWithTrigger("<s><field xmltag=\"f\"/></s>",
+                         "<f><![CDATA[" + head + "    &fail;" + std::string(100, 'b') + "]]></f>");
+  EXPECT_NE(listing.find("text \"" + head + "    \"\nzone- f\n"), std::string::npos);
+  EXPECT_NE(listing.find("\nfield f=\"" + head + "\"\n"), std::string::npos);
 }
 
 const Case kCases[] = {

@@ -87,11 +87,11 @@ const Case kCases[] = {
      "markup <t>\ntext \" two \"\nzone+ b\nmarkup <b>\ntext \"x\"\nzone- b\nmarkup </b>\n"
      "text \" three \"\nzone- t\nmarkup </t>\nzone- d\nmarkup </d>\n"
      "field t=\"one<>two three\"\nmarkup  \neof\n"},
-    {"FieldTrimsSpaceAndLineFeedOnly", R"(<s><field xmltag="t"/><field xmltag="u"/></s>)",
+    {"FieldTrimsEveryXmlWhiteSpace", R"(<s><field xmltag="t"/><field xmltag="u"/></s>)",
      "<d><t>  x  </t><u>\tx\t</u></d>",
      "zone+ d\nmarkup <d>\nzone+ t\nmarkup <t>\ntext \"  x  \"\nzone- t\nmarkup </t>\n"
      "zone+ u\nmarkup <u>\ntext \"\\tx\\t\"\nzone- u\nmarkup </u>\nzone- d\nmarkup </d>\n"
-     "field u=\"\\tx\\t\"\nfield t=\"x\"\nmarkup  \neof\n"},
+     "field u=\"x\"\nfield t=\"x\"\nmarkup  \neof\n"},
     {"FieldWithReferencesAndLineEnds", R"(<s><field xmltag="t"/></s>)",
      "<t>Tom &amp; Jerry\nand</t>",
      "zone+ t\nmarkup <t>\ntext \"Tom \"\ntext \"&\"\ntext \" Jerry\"\ntext \"\\n\"\ntext \"and\"\n"
