@@ -11,10 +11,10 @@ tool=(cmake make g++ pkg-config libexpat1-dev libcli11-dev nlohmann-json3-dev sc
 # static analysis, the packaging checks (lintian among them), and Debian's
 # headless Chromium for the HTML page test, xmlwf (package expat) to compare
 # error positions with; libxml2 for the benchmark suite, which the Release
-# build compiles.
+# build compiles; Unicode's CLDR files, whose collation rules a module test converts.
 native=("${tool[@]}" binutils libgtest-dev libgmock-dev clang clang-tidy cppcheck
         libclang-rt-14-dev dpkg-dev bash-completion man-db lintian chromium-headless-shell
-        expat libxml2-dev)
+        expat libxml2-dev unicode-cldr-core)
 foreign=(g++-multilib libexpat1-dev:i386 libgtest-dev:i386)
 # The Windows builds: mingw-w64 (posix threads), GoogleTest's sources to build
 # for the target, dpkg-dev to unpack expat's Debian source, wine to run the

@@ -13,15 +13,19 @@ namespace {
 constexpr std::string_view kOccurrenceSeparator = "<>";  // between occurrences of a field
 constexpr std::string_view kPieceSeparator = " ";        // between pieces apart in the document
 
-bool isFieldSpace(char c) { return c == ' ' || c == '\n'; }
+// XML's white space: what a field value is trimmed of.
+bool isFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The bytes that remain after white space is trimmed from both ends.
-std::string_view trimmed(const char* text, size_t length) {
+std::string_view trimmedFront(std::string_view text) {
   size_t begin = 0;
-  while (begin < length && isFieldSpace(text[begin])) ++begin;
-  size_t end = length;
-  while (end > begin && isFieldSpace(text[end - 1])) --end;
-  return {text + begin, end - begin};
+  while (begin < text.size() && isFieldSpace(text[begin])) ++begin;
+  return text.substr(begin);
+}
+
+std::string_view trimmedBack(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && isFieldSpace(text[end - 1])) --end;
+  return text.substr(0, end);
 }
 
 // The field that text of the innermost element goes to (name, and the rule
@@ -39,12 +43,56 @@ TextField fieldForText(xmlCbs* context) {
   return {element->elementName, element->rulesFrom == kRulesTable ? element->rules : nullptr};
 }
 
+// Trims the white space at the end of a value whose cut run ended; true when
+// there was some.
+bool valueTrimBack(FieldValue* entry) {
+  GrowBuffer& value = entry->value;
+  const size_t kept = trimmedBack({value.data, value.length}).size();
+  if (kept == value.length) return false;
+  value.length = kept;
+  value.data[kept] = '\0';
+  return true;
+}
+
+// The field whose value ends with a cut run that goes on, or null. Nothing is
+// gathered between the parts of a run, so it is the field of the last piece.
+FieldValue* openRunField(const xmlCbs* context) {
+  FieldValue* entry = context->lastField;
+  return entry != nullptr && entry->runOpen ? entry : nullptr;
+}
+
+int16_t fieldValueFull(xmlCbs* context, FieldValue* entry, const char* name);
+
+// Adds the next part of a cut run to its field, as it stands: the value is
+// that of the whole run, trimmed at the run's two ends only.
+int16_t gatherRunPart(xmlCbs* context, FieldValue* entry, std::string_view text, bool goesOn) {
+  const std::string_view part = goesOn ? text : trimmedBack(text);
+  entry->runOpen = goesOn;
+  bool spaceAtEnd = part.size() != text.size();
+  if (part.empty()) {
+    spaceAtEnd = valueTrimBack(entry) || spaceAtEnd;
+  } else if (entry->full || part.size() > kFieldValueLimit - entry->value.length) {
+    fieldValueFull(context, entry, entry->fieldName);
+  } else if (!growAppend(context, entry->value, part.data(), part.size())) {
+    entry->runOpen = false;
+    valueTrimBack(entry);
+    return kStatusNoMemory;
+  }
+  if (!goesOn) context->zoneStack->spaceSinceLastPiece = spaceAtEnd;
+  return kStatusOk;
+}
+
 // Adds the trimmed `text` to the field of the innermost element; status on
 // failure. White space trimmed from either end, or a run of white space alone,
-// keeps the piece apart from its neighbours; pieces that touch join as they stand.
-int16_t gatherPiece(xmlCbs* context, TextField field, std::string_view text) {
+// keeps the piece apart from its neighbours; pieces that touch join as they
+// stand. The head of a cut run keeps its white space at the end.
+int16_t gatherPiece(xmlCbs* context, TextField field, std::string_view text, bool goesOn) {
+  if (FieldValue* open = openRunField(context); open != nullptr) {
+    return gatherRunPart(context, open, text, goesOn);
+  }
   ZoneEntry* element = context->zoneStack;
-  const std::string_view piece = trimmed(text.data(), text.size());
+  const std::string_view front = trimmedFront(text);
+  const std::string_view piece = goesOn ? front : trimmedBack(front);
   if (piece.empty()) {
     if (!text.empty()) element->spaceSinceLastPiece = true;
     return kStatusOk;
@@ -54,6 +102,12 @@ int16_t gatherPiece(xmlCbs* context, TextField field, std::string_view text) {
   const int16_t appended =
       fieldValueAppend(context, field.name, piece.data(), piece.size(), field.key);
   element->spaceSinceLastPiece = piece.data() + piece.size() != text.data() + text.size();
+  // The piece went to the field of the last piece unless the field had no room.
+  FieldValue* entry = context->lastField;
+  if (appended == kStatusOk && goesOn && entry != nullptr && !entry->full &&
+      asciiEqualNoCase(entry->fieldName, field.name)) {
+    entry->runOpen = true;
+  }
   return appended;
 }
 
@@ -72,7 +126,15 @@ int16_t fieldValueFull(xmlCbs* context, FieldValue* entry, const char* name) {
 
 }  // namespace
 
-void convertTextRun(xmlCbs* context, const char* text, size_t length) {
+void fieldRunClose(xmlCbs* context) {
+  if (context == nullptr) return;
+  if (FieldValue* open = openRunField(context); open != nullptr) {
+    open->runOpen = false;
+    valueTrimBack(open);
+  }
+}
+
+void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGoesOn) {
   context->lastEvent = kEventText;
   // Inside a CDATA section references are resolved; the log still shows the run as written.
   CountedBlock resolved(context, nullptr);
@@ -83,13 +145,14 @@ void convertTextRun(xmlCbs* context, const char* text, size_t length) {
     const int16_t checked = checkEntityRef(context, text, length, &result, &convertedLength);
     if (checked != kStatusOk) {
       context->status = checked;
+      fieldRunClose(context);
       return;
     }
     resolved.reset(result);
     converted = result;
   }
   if (const TextField field = fieldForText(context); field.name != nullptr) {
-    const int16_t gathered = gatherPiece(context, field, {converted, convertedLength});
+    const int16_t gathered = gatherPiece(context, field, {converted, convertedLength}, runGoesOn);
     if (gathered != kStatusOk) {
       context->status = gathered;
       return;
@@ -126,7 +189,7 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
     CountedBlock nameCopy = countedCopy(context, name);
     if (!made || !nameCopy) return kStatusNoMemory;
     auto* field = made.get<FieldValue>();
-    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, nullptr};
+    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, nullptr};
     if (!growAppend(context, field->value, text, length)) return kStatusNoMemory;
     const int16_t inserted = fieldInsert(context, field);
     if (inserted != kStatusOk) {

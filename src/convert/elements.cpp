@@ -65,6 +65,19 @@ void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attr
   }
 }
 
+// Whether the end tag of the top element is converted: its zone began, or it
+// is neither ignored nor inside suppressed content. A meta element that
+// suppressed its own content for its name (skipDepth at its depth, without a
+// suppress rule of its own) is not inside it, whatever the status was at its
+// start tag.
+bool endTagConverted(xmlCbs* context, ZoneEntry* entry) {
+  if (entry->zoneEnd != nullptr) return true;
+  if (context->skipDepth == 0) return !elementIgnored(context, entry);
+  return context->skipDepth == context->zoneDepth &&
+         elementRule<&StyleRules::suppressRules>(context, entry) == nullptr &&
+         !elementIgnored(context, entry);
+}
+
 }  // namespace
 
 void startElementHandler(void* userData, const char* name, const char** attributes) {
@@ -127,9 +140,8 @@ void endElementHandler(void* userData, const char* name) {
   // converted (a clean status, not ignored, not inside suppressed content),
   // also when its start tag came during a failure and made no zone.
   const bool clean = context->status == kStatusOk;
-  const bool zoneBegun = entry->zoneEnd != nullptr;
-  if (zoneBegun) emitEndTag(context, name);
-  const bool converted = zoneBegun || (context->skipDepth == 0 && !elementIgnored(context, entry));
+  const bool converted = endTagConverted(context, entry);
+  if (entry->zoneEnd != nullptr) emitEndTag(context, name);
   if (converted && clean && context->status == kStatusOk) {
     context->status = emitBreaks(context, true);
   } else if (entry->noIndexEnd != nullptr) {

@@ -54,7 +54,9 @@ constexpr QuotedMessage quoted(const char* format, int32_t level) {
   return {format, level, quoteRoom(format)};
 }
 
-constexpr QuotedMessage kInvalidEntityMessage = quoted(msg::kInvalidEntity, kLevelError);
+// A "&" that starts no reference loses nothing: it is reported as a reference
+// that cannot be resolved is.
+constexpr QuotedMessage kInvalidEntityMessage = quoted(msg::kInvalidEntity, kLevelEntity);
 constexpr QuotedMessage kInvalidCharRefMessage = quoted(msg::kInvalidCharRef, kLevelError);
 constexpr QuotedMessage kEntityNotFoundMessage = quoted(msg::kEntityNotFound, kLevelEntity);
 
@@ -228,24 +230,22 @@ int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length, char** 
   if (!copy) return kStatusNoMemory;
   std::string_view run(copy.get(), length);
 
-  // Every "&" up to the first ";" after it is a reference, whatever lies between.
+  // Every "&" up to the first ";" after it is a reference, whatever lies
+  // between. A "&" that no ";" follows starts none (a shell's "&&", a
+  // collation rule's "&AE<ä"): it and the rest of the run stay as written.
+  // Reported after the references before it, in document order.
   RefList refs(context);
+  std::string_view stray;
   for (size_t at = 0; at < run.size();) {
     size_t amp = run.find('&', at);
     if (amp == std::string_view::npos) break;
     size_t semicolon = run.find(';', amp + 1);
     if (semicolon == std::string_view::npos) {
-      reportQuoted(context, kInvalidEntityMessage, run.substr(amp));
-      return kStatusBadArg;
+      stray = run.substr(amp);
+      break;
     }
     if (!refs.add(amp, run.substr(amp + 1, semicolon - amp - 1))) return kStatusNoMemory;
     at = semicolon + 1;
-  }
-
-  if (refs.size() == 0) {
-    *result = static_cast<char*>(copy.release());
-    *resultLength = length;
-    return kStatusOk;
   }
 
   size_t outLength = length;
@@ -255,6 +255,13 @@ int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length, char** 
     // No replacement is longer than the reference it replaces, so this never
     // grows past the run's length (nor wraps below zero).
     outLength = outLength - (ref.nameLength + 2) + ref.replacementLength;
+  }
+  if (!stray.empty()) reportQuoted(context, kInvalidEntityMessage, stray);
+
+  if (refs.size() == 0) {
+    *result = static_cast<char*>(copy.release());
+    *resultLength = length;
+    return kStatusOk;
   }
 
   char* out = static_cast<char*>(xmlCbsMalloc(context, outLength + 1));

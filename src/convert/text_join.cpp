@@ -67,6 +67,7 @@ size_t runCut(const char* run, bool inCdata) {
 void pendingDrop(xmlCbs* context) {
   growRelease(context, context->pending);
   context->pendingHeld = false;
+  fieldRunClose(context);
 }
 
 // Converts heads of the held run while it is longer than the cut size: the
@@ -76,7 +77,7 @@ void pendingTextCut(xmlCbs* context) {
   while (pending.length > kRunCutSize && textRunWanted(context)) {
     const size_t head = runCut(pending.data, context->inCdata != 0);
     const size_t rest = pending.length - head;
-    convertTextRun(context, pending.data, head);
+    convertTextRun(context, pending.data, head, true);
     std::memmove(pending.data, pending.data + head, rest);
     pending.length = rest;
     pending.data[rest] = '\0';

@@ -14,7 +14,13 @@ inline bool textRunWanted(const xmlCbs* context) {
 }
 
 /// Converts one run of `length` bytes at `text` (no NUL needed); the token
-/// copies them, so the caller keeps its buffer.
-void convertTextRun(xmlCbs* context, const char* text, size_t length);
+/// copies them, so the caller keeps its buffer. `runGoesOn` says that the
+/// bytes are the head of a longer run cut into text tokens, whose next part
+/// comes in the next call: the field value is that of the whole run.
+void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGoesOn = false);
+
+/// Ends a cut run whose rest is dropped (conversion failed): its field value
+/// is trimmed at the end where the run stopped.
+void fieldRunClose(xmlCbs* context);
 
 #endif  // CONVERT_TEXT_RUN_H

@@ -13,6 +13,10 @@ struct FieldValue {
   char* fieldName;   // counted copy, spelled as first gathered
   GrowBuffer value;  // the gathered text, NUL-terminated
   bool full;         // the value reached kFieldValueLimit: it grows no more
+  // The value ends with the head of a run that was cut into text tokens and
+  // goes on: its white space at the end stays until the run's end shows
+  // whether more text follows it.
+  bool runOpen;
   FieldValue* next;
 };
 

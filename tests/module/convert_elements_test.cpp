@@ -87,11 +87,11 @@ const Case kCases[] = {
      "markup <t>\ntext \" two \"\nzone+ b\nmarkup <b>\ntext \"x\"\nzone- b\nmarkup </b>\n"
      "text \" three \"\nzone- t\nmarkup </t>\nzone- d\nmarkup </d>\n"
      "field t=\"one<>two three\"\nmarkup  \neof\n"},
-    {"FieldTrimsSpaceAndLineFeedOnly", R"(<s><field xmltag="t"/><field xmltag="u"/></s>)",
+    {"FieldTrimsEveryXmlWhiteSpace", R"(<s><field xmltag="t"/><field xmltag="u"/></s>)",
      "<d><t>  x  </t><u>\tx\t</u></d>",
      "zone+ d\nmarkup <d>\nzone+ t\nmarkup <t>\ntext \"  x  \"\nzone- t\nmarkup </t>\n"
      "zone+ u\nmarkup <u>\ntext \"\\tx\\t\"\nzone- u\nmarkup </u>\nzone- d\nmarkup </d>\n"
-     "field u=\"\\tx\\t\"\nfield t=\"x\"\nmarkup  \neof\n"},
+     "field u=\"x\"\nfield t=\"x\"\nmarkup  \neof\n"},
     {"FieldWithReferencesAndLineEnds", R"(<s><field xmltag="t"/></s>)",
      "<t>Tom &amp; Jerry\nand</t>",
      "zone+ t\nmarkup <t>\ntext \"Tom \"\ntext \"&\"\ntext \" Jerry\"\ntext \"\\n\"\ntext \"and\"\n"
@@ -161,42 +161,20 @@ const Case kCases[] = {
      "<d><![CDATA[&#55295;&#0xD800;&#57343;&#0xE000;&#1114111;&#0x110000;&#0x1FFFFF;]]></d>",
      "zone+ d\nmarkup <d>\ntext \"\\xed\\x9f\\xbf\\xef\\xbf\\xbd\\xef\\xbf\\xbd\\xee\\x80\\x80"
      "\\xf4\\x8f\\xbf\\xbf\\xef\\xbf\\xbd\\xef\\xbf\\xbd\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
-    {"CdataAmpersandWithoutSemicolonStopsConversion", "", "<d><![CDATA[AT&T]]><e/><!--c--><f/></d>",
-     "zone+ d\nmarkup <d>\nmarkup <!--c-->\nzone+ f\nmarkup <f>\nzone- f\nmarkup </f>\n"
-     "zone- d\nmarkup </d>\nmarkup  \neof\n"
-     "error 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
-
-    // Rules hold for elements whose start tag comes while conversion is
-    // failed (after an invalid CDATA reference) and resume inside them.
-    {"SuppressedWhileFailedStaysOut", "<s><suppress xmltag=\"b\"/></s>",
-     "<d><![CDATA[AT&T]]><b><!--c-->secret<e/></b>after</d>",
-     "zone+ d\nmarkup <d>\nmarkup <!--c-->\ntext \"after\"\nzone- d\nmarkup </d>\n"
-     "markup  \neof\nerror 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
-    {"NoIndexWhileFailedGathersNoField", "<s><noindex xmltag=\"n\"/><field xmltag=\"f\"/></s>",
-     "<d><![CDATA[AT&T]]><n><!--c--><f>x</f></n><f>y</f></d>",
-     "zone+ d\nmarkup <d>\nmarkup <!--c-->\nzone+ f\nmarkup <f>\ntext \"x\"\nzone- f\n"
-     "markup </f>\nzone+ f\nmarkup <f>\ntext \"y\"\nzone- f\nmarkup </f>\nzone- d\n"
-     "markup </d>\nfield f=\"y\"\nmarkup  \neof\n"
-     "error 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
-    {"SuppressedMetaNameWhileFailedStaysOut", "<s><suppress xmltag=\"author\"/></s>",
-     "<d><![CDATA[AT&T]]><meta name=\"author\" content=\"Ann\"><!--c-->x</meta>t</d>",
-     "zone+ d\nmarkup <d>\nmarkup <!--c-->\ntext \"t\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"
-     "error 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
-    {"EndTagBreaksAfterStartDuringFailure",
-     "<s><paragraph xmltag=\"/p\"/><sentence xmltag=\"/p\"/></s>",
-     "<d><![CDATA[AT&T]]><p><!--c-->x</p></d>",
-     "zone+ d\nmarkup <d>\nmarkup <!--c-->\ntext \"x\"\nsent\npara\nzone- d\nmarkup </d>\n"
-     "markup  \neof\nerror 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
-    {"IgnoredEndTagAfterStartDuringFailureHasNoBreak",
-     "<s><ignore xmltag=\"p\"/><paragraph xmltag=\"/p\"/></s>",
-     "<d><![CDATA[AT&T]]><p><!--c-->x</p></d>",
-     "zone+ d\nmarkup <d>\nmarkup <!--c-->\ntext \"x\"\nzone- d\nmarkup </d>\n"
-     "markup  \neof\nerror 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
-    {"FieldsBeforeAFailureGoOutAtTheRootEnd", "<s><field xmltag=\"t\"/></s>",
-     "<d><t>one</t><![CDATA[AT&T]]></d>",
-     "zone+ d\nmarkup <d>\nzone+ t\nmarkup <t>\ntext \"one\"\nzone- t\nmarkup </t>\n"
-     "zone- d\nmarkup </d>\nfield t=\"one\"\nmarkup  \neof\n"
-     "error 2: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
+    // A "&" that no ";" follows in its line starts no reference: the line
+    // stays as written from it on, and conversion goes on.
+    {"CdataAmpersandWithoutSemicolonStaysAsWritten", "", "<d><![CDATA[AT&T]]><e/><!--c--><f/></d>",
+     "zone+ d\nmarkup <d>\ntext \"AT&T\"\nzone+ e\nmarkup <e>\nzone- e\nmarkup </e>\n"
+     "markup <!--c-->\nzone+ f\nmarkup <f>\nzone- f\nmarkup </f>\nzone- d\nmarkup </d>\n"
+     "markup  \neof\nerror 4: flt_xml checkEntityRef() - Invalid entity at &T.\n"},
+    {"CdataStrayAmpersandAfterReferences", "",
+     "<d><![CDATA[caf&eacute; &#65; ./configure && make\n&AE<\xC3\xA4]]>x</d>",
+     "zone+ d\nmarkup <d>\ntext \"caf\\xc3\\xa9 A ./configure && make\"\ntext \"\\n\"\n"
+     "text \"&AE<\\xc3\\xa4\"\ntext \"x\"\nzone- d\nmarkup </d>\nmarkup  \neof\n"
+     "error 4: flt_xml checkEntityRef() - Invalid entity at && make.\n"
+     "error 4: flt_xml checkEntityRef() - Invalid entity at &AE<\\xc3\\xa4.\n"},
+    // Elements whose start tag comes while conversion is failed: see
+    // tests/hardening/failed_conversion_test.cpp, which makes memory run out.
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElementConversion, ::testing::ValuesIn(kCases),

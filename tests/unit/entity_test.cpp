@@ -84,7 +84,7 @@ Report notFound(std::string_view name) {
   return {kLevelEntity, "Can not find entity reference for " + std::string(name) + "."};
 }
 Report invalidEntity(std::string_view rest) {
-  return {kLevelError, "flt_xml checkEntityRef() - Invalid entity at " + std::string(rest) + "."};
+  return {kLevelEntity, "flt_xml checkEntityRef() - Invalid entity at " + std::string(rest) + "."};
 }
 Report invalidCharRef(std::string_view name) {
   return {kLevelError, "Invalid char reference &" + std::string(name) + ";."};
@@ -150,11 +150,18 @@ const std::vector<RunCase> kRunCases = {
      "A",
      {invalidCharRef("#0x4\xC3\xA9"
                      "1")}},
-    // A "&" without a ";" after it ends the run before anything is resolved.
-    {"AT&T", kStatusBadArg, "", {invalidEntity("&T")}},
-    {"&amp", kStatusBadArg, "", {invalidEntity("&amp")}},
-    {"x&", kStatusBadArg, "", {invalidEntity("&")}},
-    {"&nope; then &x y", kStatusBadArg, "", {invalidEntity("&x y")}},
+    // A "&" without a ";" after it starts no reference: it and the rest of
+    // the run stay as written, the references before it are resolved.
+    {"AT&T", kStatusOk, "AT&T", {invalidEntity("&T")}},
+    {"&amp", kStatusOk, "&amp", {invalidEntity("&amp")}},
+    {"x&", kStatusOk, "x&", {invalidEntity("&")}},
+    {"./configure && make", kStatusOk, "./configure && make", {invalidEntity("&& make")}},
+    {"&AE<\xC3\xA4", kStatusOk, "&AE<\xC3\xA4", {invalidEntity("&AE<\xC3\xA4")}},
+    {"\t\t&a<<b<<<B", kStatusOk, "\t\t&a<<b<<<B", {invalidEntity("&a<<b<<<B")}},
+    {"caf&eacute; &#65;&amp; AT&T", kStatusOk, "caf\xC3\xA9 A& AT&T", {invalidEntity("&T")}},
+    {"&nope; then &x y", kStatusOk, "&nope; then &x y", {notFound("nope"), invalidEntity("&x y")}},
+    {"&eacute; &amp &lt;", kStatusOk, "\xC3\xA9 &amp &lt;", {notFound("amp &lt")}},
+    {"&x;&", kStatusOk, "&x;&", {notFound("x"), invalidEntity("&")}},
 };
 
 TEST_F(EntityRef, ResolvesRuns) {
