@@ -78,6 +78,12 @@ int16_t parseFailed(xmlCbs* context) {
   return kStatusBadArg;
 }
 
+// Converts what the parser held back of the pieces so far (see feedHeldBack):
+// 0, or -2 after reporting a parse error.
+int16_t parseHeldBack(xmlCbs* context) {
+  return feedHeldBack(context) ? kStatusOk : parseFailed(context);
+}
+
 // Passes an upstream token on unchanged. A token in the middle of the
 // document goes out where it stands: a run of character data that it falls
 // into is not complete yet and goes on after it, with the resolver's state.
@@ -105,7 +111,11 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
   for (;;) {
     TstrToken* token = nullptr;
     const int16_t got = context->hostOps->getToken(context->hostHandle, &token);
-    if (got < -1) return got;
+    if (got < -1) {
+      // The document ends here: what its pieces held is converted all the same.
+      static_cast<void>(parseHeldBack(context));
+      return got;
+    }
     const int16_t kind = token != nullptr ? token->kind : TOK_EOF;
     int16_t result = kStatusOk;
     switch (kind) {
@@ -134,9 +144,13 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
         return result;
       }
       case TOK_EOD:
+        // No final parse: what the parser held back is parsed as a piece.
+        result = parseHeldBack(context);
         passEnd(context, token);
-        return kStatusOk;
+        return result;
       default:
+        // It goes out after what the pieces before it held.
+        result = parseHeldBack(context);
         passOn(context, token);
         break;
     }
@@ -158,6 +172,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
+  feedDeferCutTokens(parser);
   xmlCbsTakeParser(context, parser, XML_ParserFree, parserRecycle);
   xmlCbsCacheStart(context);  // until the stream is freed
   return kStatusOk;

@@ -2,6 +2,7 @@
 // converts as on a fresh stream, also after a failed one and against an
 // entity attack, and a parser that served a large document is not kept.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hardening/support/harness.h"
@@ -32,6 +33,32 @@ std::string convertOn(tstrhost::Driver& driver, tstrhost::Stream& stream, const 
          tstrhost::renderErrors(driver.errors());
 }
 
+// UTF-16 little-endian bytes of an ASCII text.
+std::string utf16le(std::string_view ascii) {
+  std::string wide;
+  for (char c : ascii) wide += std::string{c, '\0'};
+  return wide;
+}
+
+// A document of `size` bytes.
+std::string documentOf(std::size_t size) {
+  std::string doc = "<a>";
+  while (doc.size() + 16 + 4 <= size) doc += "<b>some text</b>";
+  doc += std::string(size - doc.size() - 4, 'x');
+  return doc + "</a>";
+}
+
+// Tokens and error reports of one scripted delivery on `stream`.
+std::string deliverOn(tstrhost::Driver& driver, tstrhost::Stream& stream,
+                      std::vector<Upstream> script) {
+  stream.clearTokens();
+  driver.clearErrors();
+  stream.script(std::move(script));
+  const int16_t status = stream.service();
+  return "status " + std::to_string(status) + "\n" + tstrhost::renderTokens(stream.tokens()) +
+         tstrhost::renderErrors(driver.errors());
+}
+
 std::string convertFresh(const std::string& doc) {
   tstrhost::Driver driver(hardening::linkedModule());
   tstrhost::Stream stream(hardening::linkedModule(), driver);
@@ -57,6 +84,75 @@ TEST(ParserReuse, EachDocumentConvertsAsOnAFreshStream) {
     EXPECT_EQ(convertOn(driver, stream, doc), convertFresh(doc));
   }
   EXPECT_EQ(stream.ledgerProblems(), "");
+}
+
+// What a parser holds back from a cut token depends on what it served before
+// (the room left in its buffer): a document cut in pieces converts on a used
+// parser as on a new one, also when it ends without a final parse.
+TEST(ParserReuse, CutDocumentsConvertAsOnANewParser) {
+  using tstrhost::End;
+  // Long tokens: a parser holds back a token cut in its middle.
+  std::string body = "<d><f>some text</f><!--";
+  for (int i = 0; i < 40; ++i) body += " a comment";
+  body += "--><g a=\"";
+  for (int i = 0; i < 30; ++i) body += " attribute";
+  body += "\"/>tail</d>";
+  const std::string wide = utf16le(body);
+  const std::string tag = "<d a=\"" + std::string(600, 'v') + "\"/>";
+  struct Case {
+    const char* label;
+    std::string before;  // converted first on the used stream
+    std::string doc;     // then this, in three pieces
+    End end;
+  };
+  const Case cases[] = {
+      {"UTF-16 after 2 242 bytes, TOK_EOD", documentOf(2242), wide, End::kEod},
+      {"UTF-16 after 2 242 bytes, TOK_EOF", documentOf(2242), wide, End::kEofToken},
+      {"UTF-16 after a small document, TOK_EOD", "<a>small</a>", wide, End::kEod},
+      {"UTF-8 start tag after 2 242 bytes, TOK_EOD", documentOf(2242), tag, End::kEod},
+      {"UTF-8 start tag after 4 000 bytes, null end", documentOf(4000), tag, End::kNull},
+  };
+  // Two cuts: the first at every few bytes (odd and even), the second at a
+  // few places after it, so that a cut token meets a buffer that is nearly
+  // full on a new parser and roomy on a used one, and the other way round.
+  constexpr std::size_t kFirstCutStep = 5;
+  for (const Case& c : cases) {
+    tstrhost::Driver driver(hardening::linkedModule());
+    tstrhost::Stream used(hardening::linkedModule(), driver);
+    std::string differences;
+    const std::size_t size = c.doc.size();
+    for (std::size_t cut = 1; cut + 1 < size; cut += kFirstCutStep) {
+      for (const std::size_t second :
+           {cut + 1, cut + (size - cut) / 4, (cut + size) / 2, cut + (size - cut) * 3 / 4}) {
+        const auto script = tstrhost::deliverBytes(c.doc, {cut, second}, c.end);
+        convertOn(driver, used, c.before);
+        const std::string got = deliverOn(driver, used, script);
+        tstrhost::Driver freshDriver(hardening::linkedModule());
+        tstrhost::Stream fresh(hardening::linkedModule(), freshDriver);
+        if (got != deliverOn(freshDriver, fresh, script)) {
+          differences += " " + std::to_string(cut) + "+" + std::to_string(second);
+        }
+      }
+    }
+    EXPECT_EQ(differences, "") << c.label << ": cuts that convert otherwise on the used stream";
+    EXPECT_EQ(used.ledgerProblems(), "");
+  }
+}
+
+// A token passed on between two pieces follows what the pieces before it held.
+TEST(ParserReuse, ATokenPassedBetweenPiecesFollowsWhatCameBefore) {
+  const std::string tag = R"(<d a="a long attribute value that the first piece does not end"/>)";
+  const std::vector<Upstream> script = {Upstream::text(tag.substr(0, tag.size() - 3)),
+                                        Upstream::text(tag.substr(tag.size() - 3)),
+                                        Upstream::passThrough(100, 7), Upstream::eod()};
+  tstrhost::Driver driver(hardening::linkedModule());
+  tstrhost::Stream used(hardening::linkedModule(), driver);
+  convertOn(driver, used, documentOf(2242));
+  const std::string got = deliverOn(driver, used, script);
+  EXPECT_NE(got.find("markup </d>\npass 100\neod\n"), std::string::npos) << got;
+  tstrhost::Driver freshDriver(hardening::linkedModule());
+  tstrhost::Stream fresh(hardening::linkedModule(), freshDriver);
+  EXPECT_EQ(got, deliverOn(freshDriver, fresh, script));
 }
 
 TEST(ParserReuse, OnlyAParserOfASmallDocumentIsKept) {
