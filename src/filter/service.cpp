@@ -10,6 +10,7 @@
 #include "core/parse_error.h"
 #include "filter/entries.h"
 #include "filter/feed.h"
+#include "filter/parser_heap.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
 
@@ -31,6 +32,10 @@ constexpr bool kParserReuse = FLT_PARSER_REUSE != 0;
 // stream holds little between documents. Against the time such a document
 // takes, a new parser costs nothing.
 constexpr uint64_t kParserKeepBytes = uint64_t{64} * 1024;
+// What a parser holds after its reset, whatever its document was: a small
+// document whose entities expand in an attribute leaves the blocks of the
+// expansion in the parser's pools. A parser that holds more is freed.
+constexpr uint64_t kParserKeepHeap = uint64_t{192} * 1024;
 // Reuse needs an expat with XML_ParserReset that keeps its limits across it.
 constexpr int kReuseMajor = 2;
 constexpr int kReuseMinor = 5;
@@ -45,7 +50,8 @@ bool parserRecycle(xmlCbs* context, XML_Parser parser) {
   if (!kParserReuse || context->documentBytes > kParserKeepBytes || !expatAllowsReuse()) {
     return false;
   }
-  return XML_ParserReset(parser, nullptr) == XML_TRUE;
+  return XML_ParserReset(parser, nullptr) == XML_TRUE &&
+         context->parserHeapBytes <= kParserKeepHeap;
 }
 
 // Counts the document's bytes and keeps its first two, which tell its encoding family.
@@ -164,7 +170,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   if (context == nullptr) return kStatusBadArg;
   // A reset parser has no handlers and no user data: both are set again.
   XML_Parser parser = xmlCbsTakeSpareParser(context);
-  if (parser == nullptr) parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) parser = parserHeapCreate(context);
   if (parser == nullptr) return kStatusBadArg;
   XML_SetDefaultHandler(parser, defaultHandler);
   XML_SetUserData(parser, context);
@@ -242,6 +248,7 @@ extern "C" int16_t TstrService(TstrWord* stream) {
   FilterStream* filterStream = filterStreamOf(stream);
   xmlCbs* context = filterStream != nullptr ? filterStream->context : nullptr;
   if (context == nullptr) return kStatusBadArg;
+  const ParserHeapScope counting(context);
   int16_t result = kStatusBadArg;
   if (context->parser != nullptr || xmlParserSetup(context) == kStatusOk) {
     result = serviceDocument(context, filterStream->openMode);

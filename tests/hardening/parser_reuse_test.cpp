@@ -1,11 +1,21 @@
 // A stream's parser serves its next document after a reset: each document
 // converts as on a fresh stream, also after a failed one and against an
 // entity attack, and a parser that served a large document is not kept.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#endif
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hardening/support/harness.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count of the heap in use (its runtime serves malloc).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -21,6 +31,31 @@ std::string billionLaughsInAttribute() {
     doc += "\">";
   }
   return doc + R"(]><b a="&l9;"/>)";
+}
+
+// A document of a few hundred bytes whose entities expand to some 7 MB in an
+// attribute value: under the parser's amplification limits, which begin at
+// 8 MiB of expansion.
+std::string expandingInAttribute() {
+  std::string doc = R"(<!DOCTYPE d [<!ENTITY e0 ")" + std::string(70, 'x') + "\">";
+  constexpr int kLevels = 5;
+  for (int level = 1; level <= kLevels; ++level) {
+    doc += "<!ENTITY e" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) doc += "&e" + std::to_string(level - 1) + ";";
+    doc += "\">";
+  }
+  return doc + R"(]><d a="&e5;"/>)";
+}
+
+// Bytes of the process heap in use now, or -1 where that cannot be asked.
+long long heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+  return static_cast<long long>(mallinfo2().uordblks);
+#else
+  return -1;
+#endif
 }
 
 // Tokens and error reports of one document on `stream`.
@@ -153,6 +188,31 @@ TEST(ParserReuse, ATokenPassedBetweenPiecesFollowsWhatCameBefore) {
   tstrhost::Driver freshDriver(hardening::linkedModule());
   tstrhost::Stream fresh(hardening::linkedModule(), freshDriver);
   EXPECT_EQ(got, deliverOn(freshDriver, fresh, script));
+}
+
+// What a stream keeps between documents is bounded whatever its last document
+// made the parser grow to, however few bytes it had.
+TEST(ParserReuse, AnIdleStreamHoldsLittleAfterEntitiesExpandedInAnAttribute) {
+  constexpr std::size_t kStreams = 8;
+  constexpr long long kIdleStreamBound = 1024 * 1024;
+  const std::string doc = expandingInAttribute();
+  ASSERT_LT(doc.size(), 512u);
+  if (heapInUse() < 0) GTEST_SKIP() << "no heap count on this platform";
+  tstrhost::Driver driver(hardening::linkedModule());
+  std::vector<std::unique_ptr<tstrhost::Stream>> streams;
+  const long long before = heapInUse();
+  for (std::size_t i = 0; i < kStreams; ++i) {
+    streams.push_back(std::make_unique<tstrhost::Stream>(hardening::linkedModule(), driver));
+    const std::string listing = convertOn(driver, *streams.back(), doc);
+    ASSERT_EQ(listing.substr(0, 9), "status 0\n");
+    ASSERT_NE(listing.find("attr a=\"" + std::string(1000, 'x')), std::string::npos);
+    streams.back()->clearTokens();
+  }
+  driver.clearErrors();
+  const long long perStream = (heapInUse() - before) / static_cast<long long>(kStreams);
+  EXPECT_LT(perStream, kIdleStreamBound) << "bytes an idle stream holds";
+  // The next document on such a stream converts as on a fresh one.
+  EXPECT_EQ(convertOn(driver, *streams.front(), "<a>next</a>"), convertFresh("<a>next</a>"));
 }
 
 TEST(ParserReuse, OnlyAParserOfASmallDocumentIsKept) {
