@@ -121,6 +121,7 @@ struct xmlCbs {
   XML_ParserStruct* spareParser;  // reset parser kept between documents, or null
   ParserRelease spareRelease;     // ends `spareParser`
   uint64_t documentBytes;         // bytes given to the parser for the current document
+  uint64_t parserHeapBytes;       // heap of the parser or the spare: filter/parser_heap.h
   // The parser's input buffer during the current call of XML_Parse, learned
   // at its first piece of character data; null before (cleared at each call).
   const char* inputBegin;

@@ -57,24 +57,27 @@ struct Joined {
   }
 };
 
-// Feeds bytes [from, to) of `joined`; `final` with the last of them (also
-// when there are none).
-bool feedRange(xmlCbs* context, const Joined& joined, size_t from, size_t to, bool final) {
-  const char* carry = reinterpret_cast<const char*>(joined.carry);
+// The carried bytes and the first of the new piece, fed in one call: whole
+// units, as every call of the document but its last gets.
+constexpr size_t kHeadBytes = 2 * kUnit;
+static_assert(kHeadBytes > sizeof(xmlCbs::docCarry));
+
+// Feeds the first `to` bytes of `joined`; `final` with the last of them (also
+// when there are none). The carried bytes go with the head of the new piece:
+// expat tells the encoding from its first call, and would take a first byte
+// that came alone for UTF-8.
+bool feedRange(xmlCbs* context, const Joined& joined, size_t to, bool final) {
+  size_t fed = 0;
+  if (joined.carryLength > 0 && to > 0) {
+    char head[kHeadBytes];
+    fed = to < kHeadBytes ? to : kHeadBytes;
+    for (size_t i = 0; i < fed; ++i) head[i] = static_cast<char>(joined[i]);
+    if (!parseBytes(context, head, fed, final && fed == to)) return false;
+  }
+  if (fed == to) return !final || fed > 0 || parseBytes(context, "", 0, true);
   const char* bytes = reinterpret_cast<const char*>(joined.bytes);
-  const size_t carryEnd = to < joined.carryLength ? to : joined.carryLength;
-  const bool reachesBytes = to > joined.carryLength;
-  if (from < carryEnd &&
-      !parseBytes(context, carry + from, carryEnd - from, final && !reachesBytes)) {
-    return false;
-  }
-  if (reachesBytes) {
-    const size_t start =
-        (from > joined.carryLength ? from : joined.carryLength) - joined.carryLength;
-    return parseBytes(context, bytes + start, to - joined.carryLength - start, final);
-  }
-  if (final && from >= carryEnd) return parseBytes(context, bytes, 0, true);
-  return true;
+  const size_t start = fed > joined.carryLength ? fed - joined.carryLength : 0;
+  return parseBytes(context, bytes + start, to - joined.carryLength - start, final);
 }
 
 bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bool bigEndian) {
@@ -103,7 +106,7 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
     at += 2 * kUnit;
   }
   if (unpaired != SIZE_MAX) {
-    if (!feedRange(context, joined, 0, unpaired, false)) return false;
+    if (!feedRange(context, joined, unpaired, false)) return false;
     const char loneLow[kUnit] = {static_cast<char>(bigEndian ? kLowFirst >> 8 : kLowFirst & 0xFF),
                                  static_cast<char>(bigEndian ? kLowFirst & 0xFF : kLowFirst >> 8)};
     if (!parseBytes(context, loneLow, kUnit, false)) return false;
@@ -112,7 +115,7 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
     return false;
   }
   const size_t feedEnd = final ? joined.size() : at;
-  if (!feedRange(context, joined, 0, feedEnd, final)) return false;
+  if (!feedRange(context, joined, feedEnd, final)) return false;
   for (size_t i = feedEnd; i < joined.size(); ++i) {
     context->docCarry[context->docCarryLength++] = joined[i];
   }
@@ -120,6 +123,28 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
 }
 
 }  // namespace
+
+void feedDeferCutTokens(XML_Parser parser) {
+#if FLT_EXPAT_REPARSE_SWITCH
+  XML_SetReparseDeferralEnabled(parser, XML_TRUE);
+#else
+  static_cast<void>(parser);  // an expat without the switch defers nothing
+#endif
+}
+
+bool feedHeldBack(xmlCbs* context) {
+#if FLT_EXPAT_REPARSE_SWITCH
+  if (context->documentBytes == 0) return true;
+  // An empty piece, not final, with the deferral off parses what the parser holds.
+  XML_SetReparseDeferralEnabled(context->parser, XML_FALSE);
+  const bool parsed = parseBytes(context, "", 0, false);
+  XML_SetReparseDeferralEnabled(context->parser, XML_TRUE);
+  return parsed;
+#else
+  static_cast<void>(context);
+  return true;
+#endif
+}
 
 bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final) {
   if (bytes == nullptr) length = 0;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include <expat.h>
+
 #include "core/xmlcbs.h"
 
 /// Parses `length` bytes of the document (the last ones when `final`); false
@@ -14,5 +16,17 @@
 /// 2.5.0 itself fails to give there. For that check the last unit (and an
 /// odd byte) of a piece may wait in the context for the next piece.
 bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final);
+
+/// Sets the parser to hold back a token cut by the end of a piece until
+/// enough new input has come (expat's reparse deferral, which keeps a
+/// document delivered in tiny pieces linear), where the expat has that switch.
+void feedDeferCutTokens(XML_Parser parser);
+
+/// Parses, not as the end of the document, what the parser held back of the
+/// pieces fed so far; false when the parser stopped with an error. Where the
+/// parser held something back depends on its buffer and so on what it served
+/// before: after this, everything the pieces hold is converted, whatever they
+/// were and whatever came before on the stream.
+bool feedHeldBack(xmlCbs* context);
 
 #endif  // FILTER_FEED_H

@@ -10,6 +10,7 @@
 #include "core/parse_error.h"
 #include "filter/entries.h"
 #include "filter/feed.h"
+#include "filter/parser_heap.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
 
@@ -31,6 +32,10 @@ constexpr bool kParserReuse = FLT_PARSER_REUSE != 0;
 // stream holds little between documents. Against the time such a document
 // takes, a new parser costs nothing.
 constexpr uint64_t kParserKeepBytes = uint64_t{64} * 1024;
+// What a parser holds after its reset, whatever its document was: a small
+// document whose entities expand in an attribute leaves the blocks of the
+// expansion in the parser's pools. A parser that holds more is freed.
+constexpr uint64_t kParserKeepHeap = uint64_t{192} * 1024;
 // Reuse needs an expat with XML_ParserReset that keeps its limits across it.
 constexpr int kReuseMajor = 2;
 constexpr int kReuseMinor = 5;
@@ -45,7 +50,8 @@ bool parserRecycle(xmlCbs* context, XML_Parser parser) {
   if (!kParserReuse || context->documentBytes > kParserKeepBytes || !expatAllowsReuse()) {
     return false;
   }
-  return XML_ParserReset(parser, nullptr) == XML_TRUE;
+  return XML_ParserReset(parser, nullptr) == XML_TRUE &&
+         context->parserHeapBytes <= kParserKeepHeap;
 }
 
 // Counts the document's bytes and keeps its first two, which tell its encoding family.
@@ -78,6 +84,12 @@ int16_t parseFailed(xmlCbs* context) {
   return kStatusBadArg;
 }
 
+// Converts what the parser held back of the pieces so far (see feedHeldBack):
+// 0, or -2 after reporting a parse error.
+int16_t parseHeldBack(xmlCbs* context) {
+  return feedHeldBack(context) ? kStatusOk : parseFailed(context);
+}
+
 // Passes an upstream token on unchanged. A token in the middle of the
 // document goes out where it stands: a run of character data that it falls
 // into is not complete yet and goes on after it, with the resolver's state.
@@ -105,7 +117,11 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
   for (;;) {
     TstrToken* token = nullptr;
     const int16_t got = context->hostOps->getToken(context->hostHandle, &token);
-    if (got < -1) return got;
+    if (got < -1) {
+      // The document ends here: what its pieces held is converted all the same.
+      static_cast<void>(parseHeldBack(context));
+      return got;
+    }
     const int16_t kind = token != nullptr ? token->kind : TOK_EOF;
     int16_t result = kStatusOk;
     switch (kind) {
@@ -134,9 +150,13 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
         return result;
       }
       case TOK_EOD:
+        // No final parse: what the parser held back is parsed as a piece.
+        result = parseHeldBack(context);
         passEnd(context, token);
-        return kStatusOk;
+        return result;
       default:
+        // It goes out after what the pieces before it held.
+        result = parseHeldBack(context);
         passOn(context, token);
         break;
     }
@@ -150,7 +170,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   if (context == nullptr) return kStatusBadArg;
   // A reset parser has no handlers and no user data: both are set again.
   XML_Parser parser = xmlCbsTakeSpareParser(context);
-  if (parser == nullptr) parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) parser = parserHeapCreate(context);
   if (parser == nullptr) return kStatusBadArg;
   XML_SetDefaultHandler(parser, defaultHandler);
   XML_SetUserData(parser, context);
@@ -158,6 +178,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
+  feedDeferCutTokens(parser);
   xmlCbsTakeParser(context, parser, XML_ParserFree, parserRecycle);
   xmlCbsCacheStart(context);  // until the stream is freed
   return kStatusOk;
@@ -227,6 +248,7 @@ extern "C" int16_t TstrService(TstrWord* stream) {
   FilterStream* filterStream = filterStreamOf(stream);
   xmlCbs* context = filterStream != nullptr ? filterStream->context : nullptr;
   if (context == nullptr) return kStatusBadArg;
+  const ParserHeapScope counting(context);
   int16_t result = kStatusBadArg;
   if (context->parser != nullptr || xmlParserSetup(context) == kStatusOk) {
     result = serviceDocument(context, filterStream->openMode);

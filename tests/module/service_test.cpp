@@ -145,6 +145,56 @@ TEST(Service, Utf16WithoutByteOrderMarkEndsInItsEncoding) {
   }
 }
 
+// UTF-16 bytes of a text, little- or big-endian, with or without a byte order mark.
+std::string utf16Units(std::u16string_view text, bool bigEndian, bool mark) {
+  std::u16string units = mark ? std::u16string(1, u'\uFEFF') : std::u16string();
+  units += text;
+  std::string wide;
+  for (char16_t unit : units) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    wide += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return wide;
+}
+
+// A UTF-16 document cut anywhere, also inside a character, and ended either
+// way converts everything its text tokens held, as when it comes whole.
+TEST(Service, Utf16CutAtAnyByteConvertsAllItHeld) {
+  const char16_t* texts[] = {
+      u"<d>xyz</d>",
+      u"<d><f>tea &amp; caf&#233;</f><![CDATA[a&lt;b]]><g a=\"1\"/>\u00e9\U0001F600</d>",
+      u"<?xml version=\"1.0\"?><d><f>x</f><f>y z</f><!-- c --></d>",
+      u"<d a=\"a long attribute value that the first piece does not end\"/>",
+      // White space first (its first byte alone would be taken for UTF-8), and
+      // none after the root element, which the parser reports in pieces cut
+      // where its input is.
+      u"\n<d>\t<f>a\r\nb</f>\n</d><?pi x?>",
+  };
+  const char* style = R"(<s><field xmltag="f"/><field xmltag="d"/></s>)";
+  for (const char16_t* text : texts) {
+    for (const bool bigEndian : {false, true}) {
+      for (const bool mark : {false, true}) {
+        const std::string doc = utf16Units(text, bigEndian, mark);
+        for (const End end : {End::kEod, End::kEofToken}) {
+          Converter whole(style);
+          ASSERT_EQ(whole.service(tstrhost::deliverWhole(doc, end)), 0);
+          const std::string expected = whole.listing();
+          ASSERT_NE(expected.find("zone- d\nmarkup </d>\n"), std::string::npos) << expected;
+          for (std::size_t cut = 1; cut < doc.size(); ++cut) {
+            Converter converter(style);
+            EXPECT_EQ(converter.service(tstrhost::deliverBytes(doc, {cut}, end)), 0);
+            EXPECT_EQ(converter.listing(), expected)
+                << (bigEndian ? "big" : "little") << "-endian" << (mark ? " with mark" : "") << ", "
+                << doc.size() << " bytes cut at " << cut
+                << (end == End::kEod ? ", TOK_EOD" : ", TOK_EOF");
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Service, NullEndTokenIsPassedOn) {
   Converter converter;
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d/>", End::kNull)), 0);
