@@ -182,10 +182,14 @@ int run(int argc, char** argv, bool stdoutClosed) {
     return ok ? kExitOk : kExitFailed;
   }
   std::vector<Input> inputs;
-  if (!expandInputs(options, &inputs, &reason)) {
+  std::vector<std::string> fruitless;
+  if (!expandInputs(options, &inputs, &fruitless, &reason)) {
     say(reason + " (see fltxml --help)");
     return kExitUsage;
   }
+  // A search that found nothing fails the run, after the documents found elsewhere.
+  for (const std::string& search : fruitless) say(displayName(search));
+  if (options.rulesDir.empty() && inputs.empty()) return kExitFailed;
 
   std::string logPath;
   if (options.log) {
@@ -213,9 +217,10 @@ int run(int argc, char** argv, bool stdoutClosed) {
     }
   }
 
-  const int status = !options.rulesDir.empty()
-                         ? showRules(options.rulesDir, paths.rulesDir)
-                         : convertDocuments(options, paths, inputs, !logPath.empty(), stdoutClosed);
+  int status = !options.rulesDir.empty()
+                   ? showRules(options.rulesDir, paths.rulesDir)
+                   : convertDocuments(options, paths, inputs, !logPath.empty(), stdoutClosed);
+  if (!fruitless.empty() && status == kExitOk) status = kExitFailed;
   // Every stream is gone now, so the filter has closed the log.
   if (options.log) say(describeDebugLog(logPath));
   return status;

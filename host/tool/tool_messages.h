@@ -14,9 +14,12 @@ inline constexpr std::string_view kIsDirectory = "is a directory (use -r)";
 inline constexpr std::string_view kCannotOpen = "cannot open: ";
 inline constexpr std::string_view kCannotRead = "cannot read: ";
 inline constexpr std::string_view kCannotReadDirectory = "cannot read the directory: ";
+inline constexpr std::string_view kNothingMatches = "no file under it matches ";
 inline constexpr std::string_view kNotRegular = "is not a regular file (";
 inline constexpr std::string_view kError = "error: ";
 inline constexpr std::string_view kWarning = "warning: ";
+// Follows "NAME: warning: COUNT" when a document made more reports than are kept.
+inline constexpr std::string_view kReportsNotShown = " more reports not shown";
 
 // Standard output and temporary files; each follows "fltxml: ".
 inline constexpr std::string_view kStandardOutput = "standard output: ";
