@@ -257,6 +257,12 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
     }
     one->group(kGroupOutput);
   }
+  auto* forceFlag = app.add_flag(
+      "--force", o.force,
+      "With --html: replace an existing file that is not a page fltxml wrote (a page it wrote "
+      "is replaced anyway; a document being converted never is). Example: --html out.html "
+      "--force doc.xml");
+  forceFlag->needs(html)->group(kGroupOutput);
   auto* asciiFlag = app.add_flag(
       "--ascii", o.ascii,
       "Listing and outline: escape every byte from 0x7f up as \\xHH, as older versions did. "
@@ -361,9 +367,10 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   version->group(kGroupGeneral);
 
   for (CLI::Option* conversion :
-       {files,      style,        module,    jsonFlag,  outlineFlag, quietFlag, countFlag, textFlag,
-        fieldsFlag, jsonDocsFlag, html,      asciiFlag, wholeFlag,   chunks,    linesFlag, fileFlag,
-        offset,     countOption,  endOption, recursive, include,     jobs,      summary}) {
+       {files,       style,     module,     jsonFlag,     outlineFlag, quietFlag,
+        countFlag,   textFlag,  fieldsFlag, jsonDocsFlag, html,        forceFlag,
+        asciiFlag,   wholeFlag, chunks,     linesFlag,    fileFlag,    offset,
+        countOption, endOption, recursive,  include,      jobs,        summary}) {
     rules->excludes(conversion);
   }
 
