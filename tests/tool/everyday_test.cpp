@@ -40,7 +40,8 @@ TEST_P(ErrorLineTest, IsFileLineColumnAsXmlwfPrintsIt) {
   const ErrorCase& c = GetParam();
   convtest::TempDir dir;
   const std::string path = dir.write("doc.xml", c.doc).string();
-  for (const std::vector<std::string>& delivery : std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& delivery :
+       std::vector<std::vector<std::string>>{
            {}, {"--chunks", "3"}, {"--lines"}, {"--whole"}, {"--file"}}) {
     std::vector<std::string> args = delivery;
     args.push_back(path);
