@@ -29,7 +29,7 @@ _fltxml()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-h --help --version --style --module --json
-            --outline -q --quiet --count --text --fields --json-docs --html
+            --outline -q --quiet --count --text --fields --json-docs --html --force
             --ascii -v --verbose --whole --chunks --lines --file --offset
             --bytes --end --rules --log --log-dir -r --recursive --include
             -j --jobs --summary' -- "$cur"))

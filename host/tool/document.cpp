@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t kHeadBytes = 512;
 constexpr std::size_t kRescanBlock = std::size_t{64} * 1024;
+// Reports of one document kept to be shown; past them only parse errors are
+// kept and the rest counted.
+constexpr std::size_t kReportsKept = 1000;
 
 // Counts every token and hands it to the formatter.
 class FormattingSink : public tstrhost::TokenSink {
@@ -97,47 +100,75 @@ bool placeInRecent(const DocumentSource& source, uint64_t position, ErrorPlace* 
   return true;
 }
 
+// Places a report made with the filter's parse error format: its line, and
+// the column counted over the document's bytes. False for any other message.
+bool placeReport(const ToolOptions& options, const Input& input, const DocumentSource* source,
+                 const std::string& message, DocumentError* error) {
+  ParseErrorReport parsed;
+  if (!readParseError(message, &parsed)) return false;
+  error->message = parsed.message;
+  error->positioned = true;
+  error->line = parsed.line;
+  // Past the document's own bytes lie only those the filter adds at its
+  // end (a line feed after a last line without one, then a space): an
+  // error found there, an element left open, is placed at the document's
+  // end, where xmlwf, which adds none, places it.
+  uint64_t position = parsed.position;
+  const bool pastEnd = source != nullptr && position > source->bytes();
+  if (pastEnd) position = source->bytes();
+  ErrorPlace place;
+  if (input.isStdin && source != nullptr) {
+    error->columnKnown = placeInRecent(*source, position, &place);
+  } else if (!input.isStdin) {
+    const uint64_t start =
+        options.delivery == Delivery::kFile ? static_cast<uint64_t>(options.offset) : 0;
+    error->columnKnown = placeInFile(input.path, start, position, &place);
+  }
+  error->column = place.column;
+  // The line feed added after such a last line made a line of its own.
+  const bool addedLineBreak = options.delivery == Delivery::kLines && place.byteBefore >= 0 &&
+                              place.byteBefore != '\n' && place.byteBefore != '\r';
+  if (pastEnd && addedLineBreak && error->line > 1) --error->line;
+  return true;
+}
+
 // Says why the document failed: the first parse error with its position,
-// else the host's reason, else the filter's status.
-void describeError(const ToolOptions& options, const Input& input, const DocumentSource* source,
-                   DocumentResult& result) {
+// else the host's reason, else the filter's status. Returns the index of the
+// report that became the error, or npos.
+std::size_t describeError(const ToolOptions& options, const Input& input,
+                          const DocumentSource* source, DocumentResult& result) {
   DocumentError& error = result.error;
-  for (const tstrhost::ErrorRecord& report : result.errors) {
+  for (std::size_t i = 0; i < result.errors.size(); ++i) {
+    const tstrhost::ErrorRecord& report = result.errors[i];
     if (report.level != TSTR_LEVEL_ERROR || report.messageNull) continue;
-    ParseErrorReport parsed;
     if (error.filterMessage.empty()) error.filterMessage = report.message;
-    if (!readParseError(report.message, &parsed)) continue;
+    if (!placeReport(options, input, source, report.message, &error)) continue;
     error.filterMessage = report.message;
-    error.message = parsed.message;
-    error.positioned = true;
-    error.line = parsed.line;
-    // Past the document's own bytes lie only those the filter adds at its
-    // end (a line feed after a last line without one, then a space): an
-    // error found there, an element left open, is placed at the document's
-    // end, where xmlwf, which adds none, places it.
-    uint64_t position = parsed.position;
-    const bool pastEnd = source != nullptr && position > source->bytes();
-    if (pastEnd) position = source->bytes();
-    ErrorPlace place;
-    if (input.isStdin && source != nullptr) {
-      error.columnKnown = placeInRecent(*source, position, &place);
-    } else if (!input.isStdin) {
-      const uint64_t start =
-          options.delivery == Delivery::kFile ? static_cast<uint64_t>(options.offset) : 0;
-      error.columnKnown = placeInFile(input.path, start, position, &place);
-    }
-    error.column = place.column;
-    // The line feed added after such a last line made a line of its own.
-    const bool addedLineBreak = options.delivery == Delivery::kLines && place.byteBefore >= 0 &&
-                                place.byteBefore != '\n' && place.byteBefore != '\r';
-    if (pastEnd && addedLineBreak && error.line > 1) --error.line;
-    return;
+    return i;
   }
   if (!result.failure.empty()) {
     error.message = result.failure;
   } else if (result.serviced && result.status != TSTR_STATUS_OK) {
     error.message = "not converted: the filter returned " + std::to_string(result.status) + " (" +
                     std::string(statusMeaning(result.status)) + ")";
+  }
+  return std::string::npos;
+}
+
+// Every report but the one that became the document's error, placed when
+// its message gives a position.
+void describeWarnings(const ToolOptions& options, const Input& input, const DocumentSource* source,
+                      std::size_t errorReport, DocumentResult& result) {
+  for (std::size_t i = 0; i < result.errors.size(); ++i) {
+    if (i == errorReport) continue;
+    const tstrhost::ErrorRecord& report = result.errors[i];
+    DocumentError warning;
+    if (report.messageNull) {
+      warning.message = "(null)";
+    } else if (!placeReport(options, input, source, report.message, &warning)) {
+      warning.message = report.message;
+    }
+    result.warnings.push_back(std::move(warning));
   }
 }
 
@@ -162,8 +193,10 @@ DocumentResult convertDocument(tstrhost::LiveStream& stream, const ToolOptions& 
   DocumentSource source(options, input, fd, writer, stop);
   FormattingSink sink(formatter, writer, result.counts);
   try {
-    ErrorCapture capture(&result.errors);
+    ReportSink reports{&result.errors, kReportsKept};
+    ErrorCapture capture(&reports);
     result.status = stream.service(source, sink);
+    result.reportsDropped = reports.dropped;
   } catch (...) {
     closeInput(input, fd);
     throw;
@@ -177,7 +210,9 @@ DocumentResult convertDocument(tstrhost::LiveStream& stream, const ToolOptions& 
   } else {
     result.failure = describeFaults(stream.faults());
   }
-  if (!result.converted()) describeError(options, input, &source, result);
+  const std::size_t errorReport =
+      result.converted() ? std::string::npos : describeError(options, input, &source, result);
+  describeWarnings(options, input, &source, errorReport, result);
   formatter.end(result, writer);
   writer.flush();
   return result;

@@ -34,8 +34,10 @@ struct DocumentResult {
   int16_t status = 0;     // its result
   bool stopped = false;   // the run stopped while the document was converted
   std::string failure;    // why the document failed on the host's side, if it did
-  std::vector<tstrhost::ErrorRecord> errors;  // the filter's reports
+  std::vector<tstrhost::ErrorRecord> errors;  // the filter's reports, as many as are kept
+  uint64_t reportsDropped = 0;                // reports past those kept
   DocumentError error;                        // set when the document failed
+  std::vector<DocumentError> warnings;        // every kept report but the error's own
   uint64_t bytes = 0;                         // bytes read (for --file: in the range to read)
   TokenCounts counts;
 

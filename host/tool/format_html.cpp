@@ -22,6 +22,10 @@ constexpr const char kPageStart[] = R"(<!DOCTYPE html>
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'">
 <title>)";
 
+// The title begins with the tool's name: a page that starts so is one the
+// tool wrote, and may be written over.
+constexpr const char kPageTitle[] = "fltxml: ";
+
 constexpr const char kPageStyle[] = R"(</title>
 <style>
 body { font: 14px/1.5 sans-serif; margin: 1em 2em; color: #111; }
@@ -66,7 +70,9 @@ void appendHtml(std::string& out, std::string_view bytes) {
   }
 }
 
-std::string pagePath(const std::string& path, std::size_t index, std::size_t documents) {
+}  // namespace
+
+std::string htmlPagePath(const std::string& path, std::size_t index, std::size_t documents) {
   if (documents <= 1) return path;
   const std::filesystem::path given(path);
   std::filesystem::path numbered = given;
@@ -75,13 +81,30 @@ std::string pagePath(const std::string& path, std::size_t index, std::size_t doc
   return numbered.string();
 }
 
+bool isOwnPage(const std::string& path) {
+  const std::string head = std::string(kPageStart) + kPageTitle;
+  const int fd = platform::openForReading(path);
+  if (fd < 0) return false;
+  std::string found(head.size(), '\0');
+  std::size_t got = 0;
+  while (got < found.size()) {
+    const long long n = platform::readSome(fd, found.data() + got, found.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  platform::closeFile(fd);
+  return got == head.size() && found == head;
+}
+
+namespace {
+
 class Html : public Formatter {
  public:
   Html(std::string path, std::size_t documents) : path_(std::move(path)), documents_(documents) {}
   ~Html() override { closePage(); }
 
   void begin(const Input& input, DocumentWriter&) override {
-    page_ = pagePath(path_, input.index, documents_);
+    page_ = htmlPagePath(path_, input.index, documents_);
     // Never through a link, never into a FIFO or device.
     fd_ = platform::openForWriting(page_, platform::FileAccess::kShared);
     platform::FileStatus status;
@@ -96,7 +119,7 @@ class Html : public Formatter {
     labelOpen_ = false;
     fields_.clear();
     out_ = kPageStart;
-    out_ += "fltxml: ";
+    out_ += kPageTitle;
     appendHtml(out_, name_);
     out_ += kPageStyle;
     out_ += "<h1>";

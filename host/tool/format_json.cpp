@@ -4,7 +4,11 @@
 // controls are written as \uHHHH.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <memory>
+
 #include "formats.h"
+#include "spill_buffer.h"
 #include "report.h"
 #include "text_display.h"
 #include "tool_messages.h"
@@ -119,7 +123,65 @@ class JsonLines : public Formatter {
   std::string file_;
 };
 
-// One object per document: file, status, error, fields, zones, text.
+// Tells whether bytes fed in pieces are valid UTF-8 as a whole: a sequence
+// cut between two pieces is checked when its end comes.
+class Utf8Check {
+ public:
+  void reset() {
+    valid_ = true;
+    carry_.clear();
+  }
+  void feed(std::string_view bytes) {
+    if (!valid_) return;
+    if (!carry_.empty()) {
+      const std::size_t need = lengthOf(carry_[0]) - carry_.size();
+      const std::size_t take = std::min(need, bytes.size());
+      carry_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (take < need) return;
+      valid_ = isValidUtf8(carry_);
+      carry_.clear();
+      if (!valid_) return;
+    }
+    const std::size_t cut = completeLength(bytes);
+    valid_ = isValidUtf8(bytes.substr(0, cut));
+    carry_.assign(bytes.substr(cut));
+  }
+  bool valid() const { return valid_ && carry_.empty(); }
+
+  /// The length of the longest head of `bytes` that does not end inside a
+  /// sequence begun by a lead byte whose continuation bytes have not all come.
+  static std::size_t completeLength(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+      const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+      if ((byte & 0xc0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t length = lengthOf(bytes[bytes.size() - back]);
+      return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+  }
+
+ private:
+  static std::size_t lengthOf(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    return byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+  }
+
+  bool valid_ = true;
+  std::string carry_;
+};
+
+// `bytes` as the inside of a JSON string, the quotes left out.
+std::string stringInside(std::string_view bytes) {
+  std::string quoted = jsonSafe(Json(std::string(bytes)).dump());
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// One object per document: file, status, error, fields, zones, text. The
+// zones and the text are written as their tokens come, into buffers that
+// spill to temporary files; the object is put together when the document
+// ends, when its status and fields are known. So any document takes bounded
+// memory, and the object is the same as if it were built whole.
 // The implicit members may throw bad_alloc, as the run expects of any formatter.
 class JsonDocs : public Formatter {  // NOLINT(bugprone-exception-escape)
  public:
@@ -127,32 +189,42 @@ class JsonDocs : public Formatter {  // NOLINT(bugprone-exception-escape)
     file_ = input.name;
     fields_ = Json::object();
     fieldsLatin1_ = false;
-    root_ = Json::array();
+    zones_.clear();
+    zones_.append("[");
+    rootHasZone_ = false;
     open_.clear();
     text_.clear();
+    textCheck_.reset();
     indexed_.reset();
   }
 
   void token(const tstrhost::TokenView& token, DocumentWriter&) override {
     const std::string_view text = indexed_.textOf(token);
-    if (!text.empty()) text_.append(text);
+    if (!text.empty()) {
+      text_.append(text);
+      textCheck_.feed(text);
+    }
     if (!token.made()) return;
     if (token.zoneBegins()) {
-      Json zone;
-      putBytes(zone, "name", token.name(), token.nameNull);
-      zone["attrs"] = Json::object();
-      zone["zones"] = Json::array();
-      Json& siblings = open_.empty() ? root_ : (*open_.back())["zones"];
-      siblings.push_back(std::move(zone));
-      open_.push_back(&siblings.back());
+      bool& hasZone = open_.empty() ? rootHasZone_ : open_.back().hasZone;
+      if (!open_.empty()) closeAttributes(open_.back());
+      if (hasZone) zones_.append(",");
+      hasZone = true;
+      Json name = Json::object();
+      putBytes(name, "name", token.name(), token.nameNull);
+      // {"name":... without its closing brace: attrs and zones follow.
+      const std::string head = jsonSafe(name.dump());
+      zones_.append(std::string_view(head).substr(0, head.size() - 1));
+      open_.emplace_back();
     } else if (token.zoneEnds()) {
-      if (!open_.empty()) open_.pop_back();
-    } else if (token.kind == TSTR_TOK_ZONEATTR && !open_.empty()) {
-      Json& zone = *open_.back();
+      if (!open_.empty()) closeZone();
+    } else if (token.kind == TSTR_TOK_ZONEATTR && !open_.empty() && open_.back().attrs) {
+      // Attributes follow their zone's begin; the filter sends none later.
+      OpenZone& zone = open_.back();
       bool latin1 = false;
       const Json name = stringOf(token.name(), &latin1);
-      zone["attrs"][name.get<std::string>()] = stringOf(token.value(), &latin1);
-      if (latin1) zone["attrs_latin1"] = true;
+      (*zone.attrs)[name.get<std::string>()] = stringOf(token.value(), &latin1);
+      if (latin1) zone.attrsLatin1 = true;
     } else if (token.kind == TSTR_TOK_FIELD) {
       const Json name = stringOf(token.name(), &fieldsLatin1_);
       Json& values = fields_[name.get<std::string>()];
@@ -164,7 +236,14 @@ class JsonDocs : public Formatter {  // NOLINT(bugprone-exception-escape)
   }
 
   void end(const DocumentResult& result, DocumentWriter& out) override {
-    if (result.stopped) return;
+    if (result.stopped) {
+      zones_.clear();
+      text_.clear();
+      open_.clear();
+      return;
+    }
+    while (!open_.empty()) closeZone();
+    zones_.append("]");
     Json object;
     putBytes(object, "file", file_, false);
     object["status"] = result.converted() ? say::kConverted : say::kFailed;
@@ -177,19 +256,73 @@ class JsonDocs : public Formatter {  // NOLINT(bugprone-exception-escape)
     }
     object["fields"] = std::move(fields_);
     if (fieldsLatin1_) object["fields_latin1"] = true;
-    object["zones"] = std::move(root_);
-    putBytes(object, "text", text_, false);
-    appendLine(out, object);
-    open_.clear();
+    std::string head = jsonSafe(object.dump());
+    head.pop_back();  // the closing brace: zones and text follow
+    out.buffer() += head;
+    out.buffer() += ",\"zones\":";
+    const auto write = [&out](std::string_view bytes) {
+      out.buffer().append(bytes);
+      out.maybeFlush();
+    };
+    zones_.drain(write);
+    out.buffer() += ",\"text\":\"";
+    writeText(out);
+    out.buffer() += textCheck_.valid() ? "\"}\n" : "\",\"text_latin1\":true}\n";
   }
 
  private:
+  struct OpenZone {
+    std::unique_ptr<Json> attrs = std::make_unique<Json>(Json::object());  // null once written
+    bool attrsLatin1 = false;
+    bool hasZone = false;
+  };
+
+  // Writes the zone's attributes, which no later token can add to.
+  void closeAttributes(OpenZone& zone) {
+    if (!zone.attrs) return;
+    zones_.append(",\"attrs\":");
+    zones_.append(jsonSafe(zone.attrs->dump()));
+    zones_.append(",\"zones\":[");
+    zone.attrs.reset();
+  }
+
+  void closeZone() {
+    OpenZone& zone = open_.back();
+    closeAttributes(zone);
+    zones_.append(zone.attrsLatin1 ? "],\"attrs_latin1\":true}" : "]}");
+    open_.pop_back();
+  }
+
+  // The text as a JSON string's inside: as UTF-8 when all of it is, else
+  // each byte as a Latin-1 character. Pieces are cut between characters.
+  void writeText(DocumentWriter& out) {
+    const bool valid = textCheck_.valid();
+    std::string carry;
+    text_.drain([&](std::string_view block) {
+      if (!valid) {
+        out.buffer() += stringInside(latin1ToUtf8(block));
+        out.maybeFlush();
+        return;
+      }
+      std::string piece = std::move(carry);
+      piece.append(block);
+      const std::size_t cut = Utf8Check::completeLength(piece);
+      carry.assign(piece, cut);
+      piece.resize(cut);
+      out.buffer() += stringInside(piece);
+      out.maybeFlush();
+    });
+    if (!carry.empty()) out.buffer() += stringInside(carry);
+  }
+
   std::string file_;
   Json fields_;
   bool fieldsLatin1_ = false;
-  Json root_;
-  std::vector<Json*> open_;  // the zones open now, innermost last
-  std::string text_;
+  SpillBuffer zones_;  // the zones array as written so far
+  bool rootHasZone_ = false;
+  std::vector<OpenZone> open_;  // the zones open now, innermost last
+  SpillBuffer text_;            // the indexed text, as its bytes came
+  Utf8Check textCheck_;
   IndexedText indexed_;
 };
 

@@ -1,10 +1,13 @@
 // format_outline.cpp - a quick look at a document: its zones as a tree, each
-// with its own text shortened, then the fields. The tree is printed when the
-// document ends; each zone keeps only the start of its text.
+// with its own text shortened, then the fields. Each zone keeps only the
+// start of its text, and its line is printed as soon as that is known; the
+// lines under it wait in a buffer that spills to a temporary file, so any
+// document takes bounded memory.
 #include <memory>
 #include <vector>
 
 #include "formats.h"
+#include "spill_buffer.h"
 #include "report.h"
 #include "text_display.h"
 
@@ -16,12 +19,17 @@ constexpr std::size_t kTextLimit = 60;
 constexpr std::size_t kTextKept = 16 * kTextLimit;
 constexpr std::string_view kIndent = "  ";
 
+// An open zone. Its line waits for its text, which is known when the zone
+// ends or has kept kTextKept bytes; until then the lines of its closed
+// descendants wait in `after`, since they follow its own.
 struct Zone {
   std::string name;
   std::string attributes;  // `name="value"` for each attribute
   std::string text;        // the zone's own text, children's text left out
+  std::size_t depth = 0;
   bool childSinceText = false;
-  std::vector<std::unique_ptr<Zone>> children;
+  bool written = false;  // its line has gone to `after` of an open ancestor or out
+  SpillBuffer after;
 };
 
 class Outline : public Formatter {
@@ -31,22 +39,27 @@ class Outline : public Formatter {
 
   void begin(const Input& input, DocumentWriter&) override {
     name_ = input.name;
-    document_ = std::make_unique<Zone>();
-    open_ = {document_.get()};
+    open_.clear();
+    waiting_.clear();
+    // The document itself: its line is the header and the text outside any zone.
+    open_.push_back(std::make_unique<Zone>());
+    waiting_.push_back(0);
     fields_.clear();
   }
 
-  void token(const tstrhost::TokenView& token, DocumentWriter&) override {
+  void token(const tstrhost::TokenView& token, DocumentWriter& writer) override {
     if (!token.made()) return;
     switch (token.kind) {
       case TSTR_TOK_ZONE:
         if (token.zoneBegins()) {
           auto zone = std::make_unique<Zone>();
           zone->name = displayText(token.name(), escape_);
+          zone->depth = open_.size() - 1;
           open_.back()->childSinceText = true;
-          open_.back()->children.push_back(std::move(zone));
-          open_.push_back(open_.back()->children.back().get());
+          waiting_.push_back(open_.size());
+          open_.push_back(std::move(zone));
         } else if (open_.size() > 1) {
+          if (!open_.back()->written) place(writer);
           open_.pop_back();
         }
         break;
@@ -64,6 +77,7 @@ class Outline : public Formatter {
         if (zone.childSinceText && !zone.text.empty()) zone.text += ' ';
         zone.childSinceText = false;
         zone.text.append(token.text.substr(0, kTextKept));
+        if (zone.text.size() >= kTextKept && !zone.written) place(writer);
         break;
       }
       case TSTR_TOK_FIELD:
@@ -77,34 +91,60 @@ class Outline : public Formatter {
   }
 
   void end(const DocumentResult&, DocumentWriter& writer) override {
+    for (; open_.size() > 1; open_.pop_back()) {
+      if (!open_.back()->written) place(writer);
+    }
+    if (!open_.back()->written) place(writer);
     std::string& out = writer.buffer();
-    if (header_) out += "== " + displayName(name_) + "\n";
-    const std::string outside = shortened(document_->text, kTextLimit);
-    if (!outside.empty()) out += "(outside any zone)  \"" + displayText(outside, escape_) + "\"\n";
-    for (const auto& zone : document_->children) print(*zone, 0, writer);
     if (!fields_.empty()) out += "fields:\n" + fields_;
-    document_.reset();
     open_.clear();
+    waiting_.clear();
   }
 
  private:
-  void print(const Zone& zone, std::size_t depth, DocumentWriter& writer) const {
-    std::string& out = writer.buffer();
-    for (std::size_t i = 0; i < depth; ++i) out += kIndent;
-    out += zone.name;
-    if (!zone.attributes.empty()) out += " [" + zone.attributes + "]";
+  // The line of the innermost open zone, now that its text is known.
+  std::string lineOf(const Zone& zone) const {
     const std::string text = shortened(zone.text, kTextLimit);
-    if (!text.empty()) out += "  \"" + displayText(text, escape_) + "\"";
-    out += "\n";
-    writer.maybeFlush();
-    for (const auto& child : zone.children) print(*child, depth + 1, writer);
+    std::string line;
+    if (&zone == open_.front().get()) {
+      if (header_) line += "== " + displayName(name_) + "\n";
+      if (!text.empty()) line += "(outside any zone)  \"" + displayText(text, escape_) + "\"\n";
+      return line;
+    }
+    for (std::size_t i = 0; i < zone.depth; ++i) line += kIndent;
+    line += zone.name;
+    if (!zone.attributes.empty()) line += " [" + zone.attributes + "]";
+    if (!text.empty()) line += "  \"" + displayText(text, escape_) + "\"";
+    line += "\n";
+    return line;
+  }
+
+  // Places the line of the innermost open zone, and the lines that waited
+  // for it, after the line of the nearest open zone still waiting, or out.
+  void place(DocumentWriter& writer) {
+    Zone& zone = *open_.back();
+    zone.written = true;
+    waiting_.pop_back();
+    const std::string line = lineOf(zone);
+    if (waiting_.empty()) {
+      writer.buffer() += line;
+      writer.maybeFlush();
+      zone.after.drain([&writer](std::string_view bytes) {
+        writer.buffer().append(bytes);
+        writer.maybeFlush();
+      });
+      return;
+    }
+    SpillBuffer& to = open_[waiting_.back()]->after;
+    to.append(line);
+    to.appendFrom(zone.after);
   }
 
   bool header_;
   Escape escape_;
   std::string name_;
-  std::unique_ptr<Zone> document_;
-  std::vector<Zone*> open_;
+  std::vector<std::unique_ptr<Zone>> open_;  // the document, then the open zones
+  std::vector<std::size_t> waiting_;         // places in open_ of zones whose line waits
   std::string fields_;
 };
 

@@ -31,6 +31,13 @@ std::unique_ptr<Formatter> makeJsonDocs();
 std::unique_ptr<Formatter> makeOutline(bool header, bool ascii);
 std::unique_ptr<Formatter> makeHtml(const std::string& path, std::size_t documents);
 
+/// The page of document `index` of `documents`: `path` itself for one
+/// document, else PATH-1.html, PATH-2.html ... (the number before the extension).
+std::string htmlPagePath(const std::string& path, std::size_t index, std::size_t documents);
+
+/// Whether the file at `path` begins as every page that fltxml writes.
+bool isOwnPage(const std::string& path);
+
 /// The text of a document as the index reads it: text tokens outside
 /// NoIndex zones. Shared by --text and --json-docs.
 class IndexedText {

@@ -37,8 +37,8 @@ std::string_view fileKind(FileKind kind) {
 }
 
 // The files under `dir` whose names match `pattern`, sorted; directory
-// errors become inputs with a problem.
-void walk(const std::string& dir, const std::string& pattern, std::vector<Input>* inputs) {
+// errors become inputs with a problem. Returns whether anything was added.
+bool walk(const std::string& dir, const std::string& pattern, std::vector<Input>* inputs) {
   std::vector<Input> found;
   std::error_code error;
   fs::recursive_directory_iterator it(dir, fs::directory_options::none, error);
@@ -55,6 +55,7 @@ void walk(const std::string& dir, const std::string& pattern, std::vector<Input>
   }
   std::sort(found.begin(), found.end(),
             [](const Input& a, const Input& b) { return a.name < b.name; });
+  const bool any = !found.empty() || error;
   for (Input& input : found) inputs->push_back(std::move(input));
   if (error) {
     Input failed;
@@ -62,11 +63,13 @@ void walk(const std::string& dir, const std::string& pattern, std::vector<Input>
     failed.problem = std::string(say::kCannotReadDirectory) + error.message();
     inputs->push_back(std::move(failed));
   }
+  return any;
 }
 
 }  // namespace
 
-bool expandInputs(const ToolOptions& options, std::vector<Input>* inputs, std::string* reason) {
+bool expandInputs(const ToolOptions& options, std::vector<Input>* inputs,
+                  std::vector<std::string>* fruitless, std::string* reason) {
   std::size_t stdinCount = 0;
   for (const std::string& given : options.inputs) {
     Input input;
@@ -81,7 +84,9 @@ bool expandInputs(const ToolOptions& options, std::vector<Input>* inputs, std::s
     std::error_code error;
     if (fs::is_directory(input.path, error)) {
       if (options.recursive) {
-        walk(given, options.include, inputs);
+        if (!walk(given, options.include, inputs)) {
+          fruitless->push_back(given + ": " + std::string(say::kNothingMatches) + options.include);
+        }
         continue;
       }
       input.problem = say::kIsDirectory;

@@ -23,9 +23,12 @@ struct Input {
 
 /// The documents that the command line names, in order; directories are
 /// walked with -r (sorted, matching --include) and are a problem without it.
-/// False with a one-line reason for wrong usage: standard input named twice
-/// (as "-", /dev/stdin, /dev/fd/0 ...) or with --file.
-bool expandInputs(const ToolOptions& options, std::vector<Input>* inputs, std::string* reason);
+/// A directory under which no file matches adds a line to `fruitless`
+/// ("DIR: no file under it matches PATTERN"). False with a one-line reason
+/// for wrong usage: standard input named twice (as "-", /dev/stdin,
+/// /dev/fd/0 ...) or with --file.
+bool expandInputs(const ToolOptions& options, std::vector<Input>* inputs,
+                  std::vector<std::string>* fruitless, std::string* reason);
 
 /// Opens `input` for reading: a descriptor (0 for standard input), or -1 with
 /// the reason ("cannot open: ...", "is a directory (use -r)", "is not a

@@ -16,6 +16,7 @@
 #include "inputs.h"
 #include "module_path.h"
 #include "options.h"
+#include "output_guard.h"
 #include "platform.h"
 #include "progress.h"
 #include "report.h"
@@ -39,6 +40,19 @@ struct ResolvedPaths {
 
 std::string absolute(const std::string& path) {
   return path.empty() ? path : fs::absolute(path).lexically_normal().string();
+}
+
+// The debug log the filter will write: the one --log makes, or one left in
+// the current directory; empty when there is none.
+std::string filterLogPath(const ToolOptions& options) {
+  if (options.log) {
+    std::error_code error;
+    const fs::path dir = fs::absolute(options.logDir.empty() ? "." : options.logDir, error);
+    return error ? std::string() : (dir / msg::kLogFileName).lexically_normal().string();
+  }
+  std::string problem;
+  return checkLogFile(&problem) == LogFileState::kRegular ? absolute(msg::kLogFileName)
+                                                          : std::string();
 }
 
 void write(std::FILE* to, const std::string& text) {
@@ -182,9 +196,22 @@ int run(int argc, char** argv, bool stdoutClosed) {
     return ok ? kExitOk : kExitFailed;
   }
   std::vector<Input> inputs;
-  if (!expandInputs(options, &inputs, &reason)) {
+  std::vector<std::string> fruitless;
+  if (!expandInputs(options, &inputs, &fruitless, &reason)) {
     say(reason + " (see fltxml --help)");
     return kExitUsage;
+  }
+  // A search that found nothing fails the run, after the documents found elsewhere.
+  for (const std::string& search : fruitless) say(displayName(search));
+  if (options.rulesDir.empty() && inputs.empty()) return kExitFailed;
+
+  // Nothing the run writes may replace a document, nor a file not its own.
+  if (options.rulesDir.empty()) {
+    std::string problem;
+    if (!checkOutputs(options, inputs, filterLogPath(options), &problem)) {
+      say(problem);
+      return kExitFailed;
+    }
   }
 
   std::string logPath;
@@ -213,9 +240,10 @@ int run(int argc, char** argv, bool stdoutClosed) {
     }
   }
 
-  const int status = !options.rulesDir.empty()
-                         ? showRules(options.rulesDir, paths.rulesDir)
-                         : convertDocuments(options, paths, inputs, !logPath.empty(), stdoutClosed);
+  int status = !options.rulesDir.empty()
+                   ? showRules(options.rulesDir, paths.rulesDir)
+                   : convertDocuments(options, paths, inputs, !logPath.empty(), stdoutClosed);
+  if (!fruitless.empty() && status == kExitOk) status = kExitFailed;
   // Every stream is gone now, so the filter has closed the log.
   if (options.log) say(describeDebugLog(logPath));
   return status;

@@ -46,7 +46,9 @@ LISTING (the default)
   With several documents each one begins with a line "== FILE".
 
 MODES
-  Quiet, -q: nothing but errors; with --summary the totals.
+  Quiet, -q: nothing on standard output; errors and warnings still go to
+    standard error (a warning may mean text that did not reach the index);
+    with --summary the totals.
   Counts, --count: one line per document, FILE: converted|failed, then the
     tokens by kind: "a.xml: converted, 23 tokens: zone 6 attr 2 markup 9 text 4
     para 0 sent 0 field 2".
@@ -60,8 +62,9 @@ MODES
      "zones":[{"name":"doc","attrs":{},"zones":[]}],"text":"A"}
     A failed document has "status":"failed" and "error":{"message":
     "mismatched tag","line":6,"column":2,"filter_message":"..."}. Field values
-    are split where the filter joined occurrences with "<>". Each document is
-    held in memory until it ends (also with --outline).
+    are split where the filter joined occurrences with "<>". Zones and text
+    are written as they come; what waits for the document's end is held in
+    memory up to 256 KiB, beyond that in a temporary file (also --outline).
 
 JSON LINES (--json)
   One object per token, each with the document's "file" and the "kind":
@@ -95,9 +98,16 @@ ERRORS AND EXIT STATUS
   A document that fails gives one line on standard error, as compilers and
   xmlwf print them: "FILE:LINE:COLUMN: error: MESSAGE" for a parse error (the
   line and the column as expat counts them), "FILE: REASON" for a file that
-  cannot be read. -v adds the filter's own messages ("FILE: level N: ...")
-  and statuses. Exit status: 0 when every document converted, 1 when any
-  failed or standard output could not be written, 2 on wrong usage.
+  cannot be read. Every other report of the filter, whatever its level, is
+  a warning line before it, also with -q: "FILE: warning: MESSAGE" (with
+  LINE:COLUMN where the message places it); past 1000 reports of one
+  document the rest are counted. -v shows the reports with their levels
+  ("FILE: level N: ...") instead, and statuses. No page, debug log or
+  standard output may be one of the documents, nor an existing file that is
+  not a page of fltxml (without --force): the run stops before writing.
+  Exit status: 0 when every document converted, 1 when any failed, a -r
+  directory held no matching file, an output was refused or standard output
+  could not be written, 2 on wrong usage.
 
 EXAMPLES
   fltxml --style examples/style examples/article.xml
@@ -227,7 +237,8 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
                    "Example: --outline");
   auto* quietFlag =
       app.add_flag("-q,--quiet", quiet,
-                   "Convert and print nothing but errors (and, with --summary, the totals). "
+                   "Convert and print nothing on standard output; errors and warnings still go to "
+                   "standard error (and, with --summary, the totals). "
                    "Example: -q --summary -r corpus/");
   auto* countFlag =
       app.add_flag("--count", count,
@@ -257,6 +268,12 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
     }
     one->group(kGroupOutput);
   }
+  auto* forceFlag = app.add_flag(
+      "--force", o.force,
+      "With --html: replace an existing file that is not a page fltxml wrote (a page it wrote "
+      "is replaced anyway; a document being converted never is). Example: --html out.html "
+      "--force doc.xml");
+  forceFlag->needs(html)->group(kGroupOutput);
   auto* asciiFlag = app.add_flag(
       "--ascii", o.ascii,
       "Listing and outline: escape every byte from 0x7f up as \\xHH, as older versions did. "
@@ -339,7 +356,8 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   auto* recursive =
       app.add_flag("-r,--recursive", o.recursive,
                    "Convert the files under each directory given whose names match --include, in "
-                   "sorted order (links to directories are not followed). Example: -r corpus/");
+                   "sorted order (links to directories are not followed); a directory with no "
+                   "matching file is named, and the exit status is 1. Example: -r corpus/");
   auto* include =
       app.add_option("--include", o.include,
                      "With -r: the file names to convert, a shell pattern (default: *.xml). "
@@ -361,9 +379,10 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
   version->group(kGroupGeneral);
 
   for (CLI::Option* conversion :
-       {files,      style,        module,    jsonFlag,  outlineFlag, quietFlag, countFlag, textFlag,
-        fieldsFlag, jsonDocsFlag, html,      asciiFlag, wholeFlag,   chunks,    linesFlag, fileFlag,
-        offset,     countOption,  endOption, recursive, include,     jobs,      summary}) {
+       {files,       style,     module,     jsonFlag,     outlineFlag, quietFlag,
+        countFlag,   textFlag,  fieldsFlag, jsonDocsFlag, html,        forceFlag,
+        asciiFlag,   wholeFlag, chunks,     linesFlag,    fileFlag,    offset,
+        countOption, endOption, recursive,  include,      jobs,        summary}) {
     rules->excludes(conversion);
   }
 

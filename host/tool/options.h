@@ -50,6 +50,7 @@ struct ToolOptions {
   bool ascii = false;    // listing: every byte from 0x7f up as \xHH
   bool verbose = false;  // also the filter's own messages and statuses
   std::string htmlPath;  // --html: where the page goes
+  bool force = false;    // --html may replace a file that is not a page of fltxml
   Delivery delivery = Delivery::kStream;
   std::size_t chunkSize = kStreamChunkSize;
   int64_t offset = 0;  // --file only

@@ -31,10 +31,20 @@ enum class FileKind {
   kOther
 };
 
+/// Which file a name reaches: its device (volume) and its number there, the
+/// same for every name and link of one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 /// What a status call found.
 struct FileStatus {
   FileKind kind = FileKind::kOther;
-  uint64_t size = 0;  // bytes, for a regular file
+  uint64_t size = 0;      // bytes, for a regular file
+  FileIdentity identity;  // for files on disk (not pipes or devices on Windows)
 };
 
 /// Who may read a file the tool makes.

@@ -48,19 +48,30 @@ std::string formatErrorReports(std::string_view name,
 
 std::string formatDocumentReports(const DocumentResult& result, bool verbose) {
   const std::string name = displayName(result.name);
+  // "NAME:LINE:COLUMN: " where the place is known, else "NAME: ".
+  const auto placed = [&name](const DocumentError& place) {
+    if (!place.positioned) return name + ": ";
+    return name + ":" + std::to_string(place.line) +
+           (place.columnKnown ? ":" + std::to_string(place.column) : std::string()) + ": ";
+  };
   std::string out;
-  if (verbose) out += formatErrorReports(result.name, result.errors);
-  for (const tstrhost::ErrorRecord& report : result.errors) {
-    if (report.level != TSTR_LEVEL_ENTITY || verbose) continue;
-    out += name + ": " + std::string(say::kWarning) +
-           displayText(withoutLineEnds(report.message), Escape::kName) + "\n";
+  if (verbose) {
+    out += formatErrorReports(result.name, result.errors);
+  } else {
+    for (const DocumentError& warning : result.warnings) {
+      out += placed(warning) + std::string(say::kWarning) +
+             displayText(withoutLineEnds(warning.message), Escape::kName) + "\n";
+    }
+  }
+  if (result.reportsDropped != 0) {
+    out += name + ": " + std::string(say::kWarning) + std::to_string(result.reportsDropped) +
+           std::string(say::kReportsNotShown) + "\n";
   }
   if (result.converted() || result.stopped) return out;
   const DocumentError& error = result.error;
   if (error.positioned) {
-    out += name + ":" + std::to_string(error.line) +
-           (error.columnKnown ? ":" + std::to_string(error.column) : std::string()) + ": " +
-           std::string(say::kError) + displayText(error.message, Escape::kName) + "\n";
+    out +=
+        placed(error) + std::string(say::kError) + displayText(error.message, Escape::kName) + "\n";
   } else if (!result.failure.empty()) {
     out += name + ": " + displayText(result.failure, Escape::kName) + "\n";
   } else {

@@ -21,10 +21,11 @@ std::string_view statusMeaning(int16_t status);
 std::string formatErrorReports(std::string_view name,
                                const std::vector<tstrhost::ErrorRecord>& errors);
 
-/// What standard error gets for a document: one line when it failed
-/// ("NAME:LINE:COLUMN: error: MESSAGE", "NAME: REASON"), a warning line per
-/// reference the filter could not resolve, and with `verbose` the filter's
-/// own messages and status.
+/// What standard error gets for a document: a warning line per report of the
+/// filter ("NAME:LINE:COLUMN: warning: MESSAGE" where a place is known, else
+/// "NAME: warning: MESSAGE"; with `verbose` the reports with their levels
+/// instead), then one line when it failed ("NAME:LINE:COLUMN: error:
+/// MESSAGE", "NAME: REASON"), and with `verbose` the status.
 std::string formatDocumentReports(const DocumentResult& result, bool verbose);
 
 /// A name fit for a message: controls and bidi controls escaped.

@@ -183,7 +183,8 @@ int16_t StreamPool::init(const char* styleDir, std::vector<tstrhost::ErrorRecord
   std::vector<Load> loads(streams_.size());
   const auto load = [this, styleDir, &loads](std::size_t i) {
     try {
-      ErrorCapture capture(&loads[i].reports);
+      ReportSink sink{&loads[i].reports};
+      ErrorCapture capture(&sink);
       loads[i].status = streams_[i]->init(styleDir);
     } catch (...) {
       loads[i].failure = std::current_exception();

@@ -2,10 +2,12 @@
 // the thread's current document.
 #include "tool_driver.h"
 
+#include "positions.h"
+
 namespace fltxml {
 namespace {
 
-thread_local std::vector<tstrhost::ErrorRecord>* tCapture = nullptr;
+thread_local ReportSink* tCapture = nullptr;
 
 tstrhost::ErrorRecord recordOf(int32_t level, const char* message) {
   tstrhost::ErrorRecord record;
@@ -17,9 +19,7 @@ tstrhost::ErrorRecord recordOf(int32_t level, const char* message) {
 
 }  // namespace
 
-ErrorCapture::ErrorCapture(std::vector<tstrhost::ErrorRecord>* sink) : previous_(tCapture) {
-  tCapture = sink;
-}
+ErrorCapture::ErrorCapture(ReportSink* sink) : previous_(tCapture) { tCapture = sink; }
 
 ErrorCapture::~ErrorCapture() { tCapture = previous_; }
 
@@ -49,7 +49,14 @@ int ToolDriver::callback(void* arg, int32_t level, const char* message) {
   // Nothing may cross back into the filter, not even running out of memory.
   try {
     if (tCapture != nullptr) {
-      tCapture->push_back(recordOf(level, message));
+      ReportSink& sink = *tCapture;
+      ParseErrorReport parsed;
+      if (sink.kept->size() < sink.limit ||
+          (level == TSTR_LEVEL_ERROR && message != nullptr && readParseError(message, &parsed))) {
+        sink.kept->push_back(recordOf(level, message));
+      } else {
+        ++sink.dropped;
+      }
     } else if (arg != nullptr) {
       auto* driver = static_cast<ToolDriver*>(arg);
       std::lock_guard<std::mutex> lock(driver->mutex_);

@@ -3,6 +3,7 @@
 #ifndef HOST_TOOL_TOOL_DRIVER_H
 #define HOST_TOOL_TOOL_DRIVER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -12,18 +13,27 @@
 
 namespace fltxml {
 
+/// Where the reports of one call go: the first `limit` are kept, and past
+/// them only parse errors; the others are counted, so that a document with
+/// millions of reports is held in bounded memory.
+struct ReportSink {
+  std::vector<tstrhost::ErrorRecord>* kept = nullptr;
+  std::size_t limit = SIZE_MAX;
+  uint64_t dropped = 0;
+};
+
 /// Collects the error reports made on this thread while it lives. The filter
 /// calls back on the thread that called into it, so a report made during a
 /// TstrInit or TstrService belongs to that call.
 class ErrorCapture {
  public:
-  explicit ErrorCapture(std::vector<tstrhost::ErrorRecord>* sink);
+  explicit ErrorCapture(ReportSink* sink);
   ~ErrorCapture();
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
 
  private:
-  std::vector<tstrhost::ErrorRecord>* previous_;
+  ReportSink* previous_;
 };
 
 /// A driver made with DriverNew, shared by every stream of the run; its error

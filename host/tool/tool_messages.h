@@ -14,9 +14,23 @@ inline constexpr std::string_view kIsDirectory = "is a directory (use -r)";
 inline constexpr std::string_view kCannotOpen = "cannot open: ";
 inline constexpr std::string_view kCannotRead = "cannot read: ";
 inline constexpr std::string_view kCannotReadDirectory = "cannot read the directory: ";
+inline constexpr std::string_view kNothingMatches = "no file under it matches ";
 inline constexpr std::string_view kNotRegular = "is not a regular file (";
 inline constexpr std::string_view kError = "error: ";
 inline constexpr std::string_view kWarning = "warning: ";
+// Follows "NAME: warning: COUNT" when a document made more reports than are kept.
+inline constexpr std::string_view kReportsNotShown = " more reports not shown";
+
+// Files the run would write; each follows "NAME".
+inline constexpr std::string_view kPageIsInput =
+    " is one of the documents to convert: name the page to write after --html";
+inline constexpr std::string_view kPageNotOurs =
+    " exists and is not a page that fltxml wrote: remove it, or use --force to replace it";
+inline constexpr std::string_view kPageNotRegular = " exists and is not a regular file";
+inline constexpr std::string_view kLogIsInput =
+    " is one of the documents to convert: the filter would write its debug log over it";
+inline constexpr std::string_view kStandardOutputIsInput =
+    "standard output is one of the documents to convert";
 
 // Standard output and temporary files; each follows "fltxml: ".
 inline constexpr std::string_view kStandardOutput = "standard output: ";

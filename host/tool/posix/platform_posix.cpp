@@ -41,6 +41,7 @@ bool fill(int result, const struct stat& found, FileStatus* status) {
   if (result != 0) return false;
   status->kind = kindOf(found.st_mode);
   status->size = static_cast<uint64_t>(found.st_size);
+  status->identity = {static_cast<uint64_t>(found.st_dev), static_cast<uint64_t>(found.st_ino)};
   return true;
 }
 

@@ -69,6 +69,8 @@ bool statHandle(HANDLE handle, const char* path, bool links, FileStatus* status)
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle, &info)) return failWithSystemError();
+  status->identity = {info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   if (links && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
                 (path != nullptr && oswin::reachedThroughLink(handle, path)))) {
     status->kind = FileKind::kLink;
