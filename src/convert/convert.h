@@ -15,6 +15,12 @@
 // Elements (start and end tags).
 void startElementHandler(void* userData, const char* name, const char** attributes);
 void endElementHandler(void* userData, const char* name);
+/// Ends what a document left open when it ends before its root's end tag (cut
+/// short by TOK_EOD, the end of input or a parse error): the text held back,
+/// the zones that began (innermost first, each with its NoIndex zone) and the
+/// fields gathered. Nothing is left open for the stream behind, and nothing
+/// converted is lost. Does nothing when the document was complete.
+void openElementsEnd(xmlCbs* context);
 
 // Zones, fields and breaks.
 /// The lengths of a start tag's texts, measured once for all of its tokens:

@@ -161,3 +161,21 @@ void endElementHandler(void* userData, const char* name) {
     context->status = fieldListFree(context, &context->fieldList);
   }
 }
+
+void openElementsEnd(xmlCbs* context) {
+  if (context == nullptr) return;
+  pendingTextFlush(context);
+  // The entries stay on the stack: the clean-up still finds (and logs) an
+  // imbalanced stack, but their ends have gone out.
+  for (ZoneEntry* entry = context->zoneStack; entry != nullptr; entry = entry->next) {
+    for (TstrToken** end : {&entry->zoneEnd, &entry->noIndexEnd}) {
+      if (*end == nullptr) continue;
+      tokenPass(context, *end);
+      *end = nullptr;
+    }
+  }
+  if (context->fieldList != nullptr) {
+    static_cast<void>(emitFields(context, context->fieldList));
+    static_cast<void>(fieldListFree(context, &context->fieldList));
+  }
+}

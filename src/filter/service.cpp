@@ -99,9 +99,10 @@ void passOn(xmlCbs* context, TstrToken* token) {
   }
 }
 
-// Passes the end of the document on, after the text held back for joining.
+// Passes the end of the document on, after the text held back for joining
+// and the ends of what the document left open.
 void passEnd(xmlCbs* context, TstrToken* token) {
-  pendingTextFlush(context);
+  openElementsEnd(context);
   passOn(context, token);
 }
 
@@ -252,7 +253,8 @@ extern "C" int16_t TstrService(TstrWord* stream) {
   int16_t result = kStatusBadArg;
   if (context->parser != nullptr || xmlParserSetup(context) == kStatusOk) {
     result = serviceDocument(context, filterStream->openMode);
-    pendingTextFlush(context);
+    // A document that failed ends here too: what it left open is ended.
+    openElementsEnd(context);
   }
   xmlCbsCleanUp(context);
   return result;

@@ -149,7 +149,7 @@ const Case kCases[] = {
      "\\\"x.dtd\\\"\n"
      "markup >\nzone+ d\nmarkup <d>\nmarkup &eacute;\nzone- d\nmarkup </d>\nmarkup  \neof\n"},
     {"UndeclaredEntityIsAParseError", "", "<d>&eacute;</d>",
-     "zone+ d\nmarkup <d>\n"
+     "zone+ d\nmarkup <d>\nzone- d\n"
      "error 2: XML parser callback() - undefined entity at line 1, pos 3\n"},
     {"CdataReferencesResolved", "",
      "<d><![CDATA[caf&eacute; &amp; &#65;&#0x41;&#8364;&#x41;&#0;\nAT&T;&EACUTE;]]></d>",

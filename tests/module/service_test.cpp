@@ -205,14 +205,47 @@ TEST(Service, NullEndTokenIsPassedOn) {
 TEST(Service, EndOfDocumentSkipsTheFinalParse) {
   Converter converter;
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d>a", End::kEod)), 0);
-  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\ntext \"a\"\neod\n");
+  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\ntext \"a\"\nzone- d\neod\n");
+}
+
+// A document that ends before its root's end tag leaves nothing open: the
+// zones that began end (innermost first, each with its NoIndex zone) and the
+// fields gathered go out, before the end token, however the document ended.
+TEST(Service, ADocumentCutShortEndsWhatItLeftOpen) {
+  const std::string style =
+      R"(<style.xml><field xmltag="t"/><noindex xmltag="n"/><zone xmltag="n" zonename="N"/></style.xml>)";
+  const std::string doc = "<d><t>x</t><n><i>";
+  const std::string open =
+      "zone+ d\nmarkup <d>\nzone+ t\nmarkup <t>\ntext \"x\"\nzone- t\nmarkup </t>\n"
+      "zone+ NoIndex\nzone+ N\nmarkup <n>\nzone+ i\nmarkup <i>\n";
+  const std::string ends = "zone- i\nzone- N\nzone- NoIndex\nzone- d\nfield t=\"x\"\n";
+  struct Case {
+    std::vector<Upstream> input;
+    int16_t result;
+    std::string lastText;  // what the closing space of the end of input adds
+    std::string tail;
+  };
+  const Case cases[] = {
+      {tstrhost::deliverWhole(doc, End::kEod), 0, "", "eod\n"},
+      {tstrhost::deliverWhole(doc), -2, "text \" \"\n",
+       "eof\nerror 2: XML parser callback() - no element found at line 1, pos 18\n"},
+      {{Upstream::text(doc), Upstream::fail(-7)}, -7, "", ""},
+      {tstrhost::deliverWhole(doc + "</n>"), -2, "",
+       "error 2: XML parser callback() - mismatched tag at line 1, pos 19\n"},
+  };
+  for (const Case& c : cases) {
+    Converter converter(style);
+    EXPECT_EQ(converter.service(c.input), c.result);
+    EXPECT_EQ(converter.listing(), open + c.lastText + ends + c.tail);
+    EXPECT_EQ(converter.stream().ledgerProblems(), "");
+  }
 }
 
 TEST(Service, UnclosedRootAtEndOfInputIsAnErrorAndTheEndStillGoesOn) {
   Converter converter;
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d>a")), -2);
   EXPECT_EQ(converter.listing(),
-            "zone+ d\nmarkup <d>\ntext \"a \"\neof\n"
+            "zone+ d\nmarkup <d>\ntext \"a \"\nzone- d\neof\n"
             "error 2: XML parser callback() - no element found at line 1, pos 5\n");
   EXPECT_EQ(converter.stream().ledgerProblems(), "");
 }
@@ -328,14 +361,14 @@ TEST(Service, MissingFileIsAFileErrorWithoutMessage) {
 TEST(Service, UpstreamFailureEndsTheCallWithItsStatus) {
   Converter converter;
   EXPECT_EQ(converter.service({Upstream::text("<d>a"), Upstream::fail(-7)}), -7);
-  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\ntext \"a\"\n");
+  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\ntext \"a\"\nzone- d\n");
 }
 
 TEST(Service, ParseErrorWithoutErrorArgumentSendsNothing) {
   Converter converter({}, tstrhost::ErrorMode::kNullArg);
   const std::size_t before = tstrhost::nullArgErrorCalls();
   EXPECT_EQ(converter.service(tstrhost::deliverWhole("<d></e>")), -2);
-  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\n");
+  EXPECT_EQ(converter.listing(), "zone+ d\nmarkup <d>\nzone- d\n");
   EXPECT_EQ(tstrhost::nullArgErrorCalls(), before);
 }
 

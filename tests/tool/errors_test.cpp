@@ -72,9 +72,11 @@ TEST(FailureTest, ParseErrorGivesTheReportAndWhatCameBefore) {
   EXPECT_EQ(run.err, doc + ":6:2: error: mismatched tag\n");
   const std::vector<std::string> lines = linesOf(run.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "text \"\\n\"");
-  EXPECT_TRUE(
-      tooltest::containsInOrder(lines, {"zone+ Title", "text \"The last one leaves at 22:15.\""}));
+  // What was open at the error ends, and the fields gathered go out.
+  EXPECT_EQ(lines.back(), "field title=\"Ferry timetable changes\" override");
+  EXPECT_TRUE(tooltest::containsInOrder(
+      lines,
+      {"zone+ Title", "text \"The last one leaves at 22:15.\"", "zone- p", "zone- article"}));
 }
 
 struct MissingCase {
