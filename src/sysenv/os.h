@@ -49,7 +49,9 @@ void osInit();
 /// kOsOpenPrivate a new file gets owner read and write only, an existing one of
 /// another user fails with EACCES, and an existing one of the caller is made its
 /// owner's alone (or the open fails). These checks come before any truncation:
-/// a file that fails them is left as it was.
+/// a file that fails them is left as it was. On Windows a device or network
+/// path, or a name the system would rewrite, fails before any open
+/// (docs/windows.md).
 OsFile osOpen(const char* path, uint32_t flags, int32_t mode);
 /// Reads up to `count` bytes; returns the number read (0 at the end), or -1.
 int32_t osRead(OsFile file, void* buffer, uint32_t count);
