@@ -72,6 +72,13 @@ bool hasRewrittenPart(const char* path) {
   }
 }
 
+// True when an absolute path from GetFullPathNameW is a device path (\\.\ or \\?\).
+bool isDevicePath(const wchar_t* absolute) {
+  return isSeparator(absolute[0]) && isSeparator(absolute[1]) &&
+         (absolute[2] == L'.' || absolute[2] == L'?') &&
+         (absolute[3] == L'\0' || isSeparator(absolute[3]));
+}
+
 // Sets errno to `reason`; false.
 bool refuse(int reason) {
   errno = reason;
@@ -120,13 +127,6 @@ wchar_t* widen(const char* path) {
 
 void freeWide(wchar_t* wide) {
   if (wide != nullptr) ::HeapFree(::GetProcessHeap(), 0, wide);
-}
-
-// True when an absolute path from GetFullPathNameW is a device path (\\.\ or \\?\).
-bool isDevicePath(const wchar_t* absolute) {
-  return isSeparator(absolute[0]) && isSeparator(absolute[1]) &&
-         (absolute[2] == L'.' || absolute[2] == L'?') &&
-         (absolute[3] == L'\0' || isSeparator(absolute[3]));
 }
 
 bool SystemPath::make(const char* path) {
