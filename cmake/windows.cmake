@@ -81,7 +81,16 @@ function(_flt_windows_targets)
     get_target_property(sources unit_tests SOURCES)
     list(FILTER sources EXCLUDE REGEX "/unit/sysenv_services_test\\.cpp$")
     file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/win32/*.cpp)
+    set(convention_check ${CMAKE_SOURCE_DIR}/tests/unit/win32/host_convention_check.cpp)
+    list(REMOVE_ITEM win32_sources ${convention_check})
     set_property(TARGET unit_tests PROPERTY SOURCES ${sources} ${win32_sources})
+    # The host header compiled as a host with stdcall by default compiles it
+    # (32-bit only): the file's checks fail the build when a type lacks TSTR_CALL.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      add_library(host_convention_check OBJECT ${convention_check})
+      target_include_directories(host_convention_check PRIVATE ${CMAKE_SOURCE_DIR}/include)
+      target_compile_options(host_convention_check PRIVATE ${FLT_WARNINGS} -mrtd)
+    endif()
     # The tests read access lists and owners themselves (the layer looks the
     # same calls up at run time, so the module imports no ADVAPI32).
     target_link_libraries(unit_tests PRIVATE advapi32)
