@@ -13,6 +13,7 @@
 #include "filter/parser_heap.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
+#include "style/encoding.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
+  encodingHandlerSet(parser, context);
   feedDeferCutTokens(parser);
   xmlCbsTakeParser(context, parser, XML_ParserFree, parserRecycle);
   xmlCbsCacheStart(context);  // until the stream is freed
