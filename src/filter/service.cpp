@@ -79,10 +79,13 @@ std::string_view closingText(const xmlCbs* context) {
 }
 
 // A parse error: what was converted before it goes out first, then the report.
+// An encoding whose tables found no memory fails as memory does.
 int16_t parseFailed(xmlCbs* context) {
   pendingTextFlush(context);
   reportParseError(context, context->parser, msg::kParseError);
-  return kStatusBadArg;
+  const bool tablesLacked = context->status == kStatusNoMemory &&
+                            XML_GetErrorCode(context->parser) == XML_ERROR_UNKNOWN_ENCODING;
+  return tablesLacked ? kStatusNoMemory : kStatusBadArg;
 }
 
 // Converts what the parser held back of the pieces so far (see feedHeldBack):
