@@ -2,6 +2,7 @@
 // document, and release with the debug log's closing lines.
 #include <cstring>
 
+#include "core/encoding_table.h"
 #include "core/fields.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -103,6 +104,7 @@ void xmlCbsFree(xmlCbs* context) {
     context->spareRelease(context->spareParser);
   }
   context->spareParser = nullptr;
+  encodingCacheFree(context);  // after the parsers that read with it
   // What the host still holds now outlives the context; it still counts as a leak below.
   tokenOrphanAll(context);
   if (context->stylePath != nullptr) {

@@ -18,6 +18,7 @@ struct StyleRules;
 struct ZoneEntry;
 struct FieldValue;
 struct FieldIndex;
+struct EncodingCache;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -126,7 +127,8 @@ struct xmlCbs {
   // at its first piece of character data; null before (cleared at each call).
   const char* inputBegin;
   const char* inputEnd;
-  RulesRelease rulesRelease;  // ends `styleRules`; set with them
+  RulesRelease rulesRelease;     // ends `styleRules`; set with them
+  EncodingCache* encodingCache;  // tables of the last declared encoding (core/encoding_table.h)
 };
 
 /// Puts a parser in the context with the function that frees it at the next clean-up.

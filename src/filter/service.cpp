@@ -13,6 +13,7 @@
 #include "filter/parser_heap.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
+#include "style/encoding.h"
 
 namespace {
 
@@ -78,10 +79,13 @@ std::string_view closingText(const xmlCbs* context) {
 }
 
 // A parse error: what was converted before it goes out first, then the report.
+// An encoding whose tables found no memory fails as memory does.
 int16_t parseFailed(xmlCbs* context) {
   pendingTextFlush(context);
   reportParseError(context, context->parser, msg::kParseError);
-  return kStatusBadArg;
+  const bool tablesLacked = context->status == kStatusNoMemory &&
+                            XML_GetErrorCode(context->parser) == XML_ERROR_UNKNOWN_ENCODING;
+  return tablesLacked ? kStatusNoMemory : kStatusBadArg;
 }
 
 // Converts what the parser held back of the pieces so far (see feedHeldBack):
@@ -179,6 +183,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
+  encodingHandlerSet(parser, context);
   feedDeferCutTokens(parser);
   xmlCbsTakeParser(context, parser, XML_ParserFree, parserRecycle);
   xmlCbsCacheStart(context);  // until the stream is freed

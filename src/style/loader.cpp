@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/parse_error.h"
+#include "style/encoding.h"
 #include "style/rule_index.h"
 
 namespace {
@@ -121,6 +122,7 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   XML_SetUserData(context->parser, &load);
   XML_SetElementHandler(context->parser, loadStartElement, loadEndElement);
   XML_SetCharacterDataHandler(context->parser, loadCharacterData);
+  encodingHandlerSet(context->parser, context);
   if (XML_Parse(context->parser, text.get(), size, 1) == XML_STATUS_OK) return kStatusOk;
   reportParseError(context, context->parser, msg::kStyleParseError);
   return kStatusBadArg;
