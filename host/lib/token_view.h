@@ -29,6 +29,7 @@ struct TokenView {
   const char* valueChars = nullptr;  // made FIELD/ZONEATTR: dataD
   bool nameNull = false;
   bool valueNull = false;
+  bool textIsDataB = true;  // made TEXT: text == dataB and textLen == dataA
   TstrWord dataA = 0, dataB = 0, dataC = 0, dataD = 0;
 
   /// The name and the value, measured when asked for (empty when null).
@@ -57,6 +58,10 @@ struct TokenView {
     view.dataD = token->dataD;
     if (origin != TokenOrigin::kMade) return view;
     if (token->text != nullptr) view.text = std::string_view(token->text, token->textLen);
+    if (token->kind == TSTR_TOK_TEXT) {
+      view.textIsDataB = reinterpret_cast<TstrWord>(token->text) == token->dataB &&
+                         static_cast<TstrWord>(token->textLen) == token->dataA;
+    }
     const bool named = token->kind == TSTR_TOK_FIELD || token->kind == TSTR_TOK_ZONE ||
                        token->kind == TSTR_TOK_ZONEATTR;
     const bool valued = token->kind == TSTR_TOK_FIELD || token->kind == TSTR_TOK_ZONEATTR;
