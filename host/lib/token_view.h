@@ -31,6 +31,7 @@ struct TokenView {
   bool valueNull = false;
   bool textIsDataB = true;  // made TEXT: text == dataB and textLen == dataA
   TstrWord dataA = 0, dataB = 0, dataC = 0, dataD = 0;
+  const TstrToken* live = nullptr;  // the token read, for a live one
 
   /// The name and the value, measured when asked for (empty when null).
   std::string_view name() const { return nameChars != nullptr ? nameChars : ""; }
@@ -50,6 +51,7 @@ struct TokenView {
     TokenView view;
     view.origin = token == nullptr ? TokenOrigin::kNullEnd : origin;
     if (token == nullptr) return view;
+    view.live = token;
     view.kind = token->kind;
     view.flags = token->flags;
     view.dataA = token->dataA;
