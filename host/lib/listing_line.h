@@ -1,7 +1,8 @@
 // listing_line.h - the one writer of a listing's line: what each token
 // becomes, for the tool's listing and for the tests' rendering of recorded
 // tokens. Written for any line that can add bytes and shown (escaped) bytes,
-// and inline, so that the tool's listing writes into its output in place.
+// and inlined whole, so that the tool's listing writes into its output in
+// place as fast as a writer of its own.
 #ifndef HOST_LISTING_LINE_H
 #define HOST_LISTING_LINE_H
 
@@ -40,14 +41,14 @@ void hexWord(Line& out, TstrWord word) {
 }
 
 template <class Line>
-void quoted(Line& out, std::string_view bytes) {
+[[gnu::always_inline]] inline void quoted(Line& out, std::string_view bytes) {
   out.add('"');
   out.addShown(bytes);
   out.add('"');
 }
 
 template <class Line>
-void name(Line& out, const TokenView& token) {
+[[gnu::always_inline]] inline void name(Line& out, const TokenView& token) {
   if (token.nameNull) {
     out.add("(null)"sv);
   } else {
@@ -57,7 +58,8 @@ void name(Line& out, const TokenView& token) {
 
 // The value, `bytes` as token.value() measured it.
 template <class Line>
-void value(Line& out, const TokenView& token, std::string_view bytes) {
+[[gnu::always_inline]] inline void value(Line& out, const TokenView& token,
+                                         std::string_view bytes) {
   if (token.valueNull) {
     out.add("(null)"sv);
   } else {
@@ -66,7 +68,7 @@ void value(Line& out, const TokenView& token, std::string_view bytes) {
 }
 
 template <class Line>
-void made(Line& out, const TokenView& token, MarkupForm markup) {
+[[gnu::always_inline]] inline void made(Line& out, const TokenView& token, MarkupForm markup) {
   switch (token.kind) {
     case TSTR_TOK_ZONE: {
       const TstrWord marker = token.zoneMarker();
@@ -135,7 +137,8 @@ void made(Line& out, const TokenView& token, MarkupForm markup) {
 /// `Line` has add(std::string_view), add(char) and addShown(std::string_view),
 /// which adds bytes escaped as the line shows them.
 template <class Line>
-void writeListingLine(Line& out, const TokenView& token, MarkupForm markup) {
+[[gnu::always_inline]] inline void writeListingLine(Line& out, const TokenView& token,
+                                                    MarkupForm markup) {
   using namespace std::string_view_literals;
   if (token.made()) return listing::made(out, token, markup);
   if (token.isNull()) {
