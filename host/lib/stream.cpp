@@ -85,10 +85,8 @@ class StreamScript : public TokenSource {
 class StreamRecorder : public TokenSink {
  public:
   void take(const TokenView& token) override;
-  void stray(const TstrToken& token) override { tokens.push_back(recordPassed(token, false)); }
-
-  // A token not made by this stream; its text read when `readable`.
-  static RecordedToken recordPassed(const TstrToken& token, bool readable);
+  // Its text is not read: the token may be gone.
+  void stray(const TstrToken& token) override { tokens.push_back(recordPassedToken(token, false)); }
 
   std::vector<RecordedToken> tokens;
 };
@@ -158,24 +156,8 @@ void StreamRecorder::take(const TokenView& token) {
   } else if (token.made()) {
     tokens.push_back(recordMadeToken(*token.live));
   } else {
-    tokens.push_back(recordPassed(*token.live, true));
+    tokens.push_back(recordPassedToken(*token.live, true));
   }
-}
-
-RecordedToken StreamRecorder::recordPassed(const TstrToken& token, bool readable) {
-  RecordedToken record;
-  record.kind = token.kind;
-  record.flags = token.flags;
-  record.owner = token.owner;
-  record.dataA = token.dataA;
-  record.dataB = token.dataB;
-  record.dataC = token.dataC;
-  record.dataD = token.dataD;
-  record.textLen = token.textLen;
-  record.textNull = token.text == nullptr;
-  // An upstream token's payload is read only while it is known to be alive.
-  if (readable && token.text != nullptr) record.text.assign(token.text, token.textLen);
-  return record;
 }
 
 StreamParts::StreamParts()
