@@ -17,7 +17,7 @@ struct XML_ParserStruct;  // expat's parser; only the layers that drive it see i
 struct StyleRules;
 struct ZoneEntry;
 struct FieldValue;
-struct FieldIndex;
+struct NameIndex;
 struct EncodingCache;
 
 // Fixed buffer sizes, including the terminating NUL.
@@ -109,7 +109,7 @@ struct xmlCbs {
   // it holds a run now (an empty one too).
   GrowBuffer pending;
   bool pendingHeld;
-  FieldIndex* fieldIndex;  // lookup of fieldList by name; counted
+  NameIndex* fieldIndex;  // lookup of fieldList by name; counted
   // The entry of fieldList that text of an element with the rule slot
   // `lastFieldKey` went to last: the next piece of the same field finds it
   // without hashing its name. Both null while the list is empty.
