@@ -68,16 +68,6 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->parser = nullptr;
   context->parserRelease = nullptr;
   context->parserRecycle = nullptr;
-  context->documentBytes = 0;
-  context->inputBegin = nullptr;
-  context->inputEnd = nullptr;
-  growRelease(context, context->pending);
-  context->pendingHeld = false;
-  context->lastEvent = kEventNone;
-  context->skipDepth = 0;
-  context->lostDepth = 0;
-  context->docHeadLength = 0;
-  context->docCarryLength = 0;
   if (context->zoneStack != nullptr) {
     logWrite(context, msg::kLogCleanUpImbalance);
     zonePopAll(context, &context->zoneStack);
@@ -87,11 +77,6 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
     context->zoneDepth = 0;
   }
   fieldListFree(context, &context->fieldList);
-  // A document that ended inside a CDATA section or a NoIndex zone must not
-  // change how the next one converts.
-  context->inCdata = 0;
-  context->noIndexDepth = 0;
-  context->status = kStatusOk;
   return kStatusOk;
 }
 

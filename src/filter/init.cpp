@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "filter/entries.h"
+#include "filter/service.h"
 #include "filter/stream_record.h"
 #include "style/loader.h"
 #include "style/rule_table.h"
@@ -15,7 +16,7 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   xmlCbs* context = filterStream->context;
 
   // A document in progress ends here, without its final parse call.
-  if (context->parser != nullptr) xmlCbsCleanUp(context);
+  if (context->parser != nullptr) documentEnd(context);
   if (init == nullptr) return kStatusOk;
 
   filterStream->initWord2 = init[TSTR_INIT_WORD2];
