@@ -80,6 +80,21 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   return kStatusOk;
 }
 
+int16_t xmlCbsStylePathSet(xmlCbs* context, const char* path, size_t length) {
+  xmlCbsStylePathDrop(context);
+  context->stylePath = static_cast<char*>(xmlCbsMalloc(context, kStylePathSize));
+  if (context->stylePath == nullptr) return kStatusNoMemory;
+  std::memcpy(context->stylePath, path, length);
+  context->stylePath[length] = '\0';
+  return kStatusOk;
+}
+
+void xmlCbsStylePathDrop(xmlCbs* context) {
+  if (context->stylePath == nullptr) return;
+  xmlCbsMemFree(context, context->stylePath);
+  context->stylePath = nullptr;
+}
+
 void xmlCbsFree(xmlCbs* context) {
   if (context == nullptr) return;
   if (context->zoneStack != nullptr) logWrite(context, msg::kLogFreeImbalance);
@@ -90,10 +105,7 @@ void xmlCbsFree(xmlCbs* context) {
   context->spareParser = nullptr;
   // What the host still holds now outlives the context; it still counts as a leak below.
   tokenOrphanAll(context);
-  if (context->stylePath != nullptr) {
-    xmlCbsMemFree(context, context->stylePath);
-    context->stylePath = nullptr;
-  }
+  xmlCbsStylePathDrop(context);
   if (context->styleRules != nullptr && context->rulesRelease != nullptr) {
     context->rulesRelease(context);
   }

@@ -166,6 +166,12 @@ inline XML_ParserStruct* xmlCbsTakeSpareParser(xmlCbs* context) {
   return spare;
 }
 
+/// Sets stylePath to the `length` bytes at `path` (less than kStylePathSize),
+/// in a new block: 0, or -22 with no stylePath left.
+[[nodiscard]] int16_t xmlCbsStylePathSet(xmlCbs* context, const char* path, size_t length);
+/// Releases stylePath; it becomes null.
+void xmlCbsStylePathDrop(xmlCbs* context);
+
 /// Makes a context: 0, -2 for a null address, -22 when memory runs out.
 [[nodiscard]] int16_t xmlCbsCreate(xmlCbs** result);
 /// Ends core's state of one document: the parser (kept as the spare or

@@ -33,10 +33,7 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
     return kStatusOk;
   }
 
-  xmlCbsMemFree(context, context->stylePath);
-  context->stylePath = static_cast<char*>(xmlCbsMalloc(context, kStylePathSize));
-  if (context->stylePath == nullptr) return kStatusNoMemory;
-  std::memcpy(context->stylePath, path, length + 1);
+  if (xmlCbsStylePathSet(context, path, length) != kStatusOk) return kStatusNoMemory;
 
   // A failed load releases stylePath itself, so that no rules are taken for loaded.
   const int16_t loaded = styleLoad(context);

@@ -145,8 +145,7 @@ int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
   if (result != kStatusOk) {
     zonePopAll(context, &context->zoneStack);
     styleRulesFree(context);
-    xmlCbsMemFree(context, context->stylePath);
-    context->stylePath = nullptr;
+    xmlCbsStylePathDrop(context);
   }
   xmlCbsCleanUp(context);
   context->status = kStatusOk;
