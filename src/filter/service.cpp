@@ -48,18 +48,18 @@ bool expatAllowsReuse() {
 }
 
 bool parserRecycle(xmlCbs* context, XML_Parser parser) {
-  if (!kParserReuse || context->documentBytes > kParserKeepBytes || !expatAllowsReuse()) {
+  if (!kParserReuse || context->feed.documentBytes > kParserKeepBytes || !expatAllowsReuse()) {
     return false;
   }
   return XML_ParserReset(parser, nullptr) == XML_TRUE &&
-         context->parserHeapBytes <= kParserKeepHeap;
+         context->feed.parserHeapBytes <= kParserKeepHeap;
 }
 
 // Counts the document's bytes and keeps its first two, which tell its encoding family.
 void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
-  context->documentBytes += length;
-  while (context->docHeadLength < sizeof(context->docHead) && length > 0) {
-    context->docHead[context->docHeadLength++] = static_cast<uint8_t>(*bytes++);
+  context->feed.documentBytes += length;
+  while (context->feed.docHeadLength < sizeof(context->feed.docHead) && length > 0) {
+    context->feed.docHead[context->feed.docHeadLength++] = static_cast<uint8_t>(*bytes++);
     --length;
   }
 }
@@ -69,11 +69,11 @@ void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
 // first byte (big-endian UTF-16) or a zero second byte (little-endian), so
 // that a document beginning with white space is told as well as one with "<".
 std::string_view closingText(const xmlCbs* context) {
-  if (context->docHeadLength == sizeof(context->docHead)) {
-    const unsigned head = context->docHead[0] << 8 | context->docHead[1];
+  if (context->feed.docHeadLength == sizeof(context->feed.docHead)) {
+    const unsigned head = context->feed.docHead[0] << 8 | context->feed.docHead[1];
     if (head == 0xFFFE) return {kClosingTextUtf16Le, 2};
-    if (head == 0xFEFF || context->docHead[0] == 0) return {kClosingTextUtf16Be, 2};
-    if (context->docHead[1] == 0) return {kClosingTextUtf16Le, 2};
+    if (head == 0xFEFF || context->feed.docHead[0] == 0) return {kClosingTextUtf16Be, 2};
+    if (context->feed.docHead[1] == 0) return {kClosingTextUtf16Le, 2};
   }
   return {kClosingText, 1};
 }
@@ -250,6 +250,13 @@ int16_t parseFile(xmlCbs* context, const TstrToken* token, TstrWord openMode) {
   return result;
 }
 
+void documentEnd(xmlCbs* context) {
+  if (context == nullptr) return;
+  convertReset(context);
+  xmlCbsCleanUp(context);
+  feedReset(context);
+}
+
 extern "C" int16_t TstrService(TstrWord* stream) {
   FilterStream* filterStream = filterStreamOf(stream);
   xmlCbs* context = filterStream != nullptr ? filterStream->context : nullptr;
@@ -261,6 +268,6 @@ extern "C" int16_t TstrService(TstrWord* stream) {
     // A document that failed ends here too: what it left open is ended.
     openElementsEnd(context);
   }
-  xmlCbsCleanUp(context);
+  documentEnd(context);
   return result;
 }

@@ -1,7 +1,9 @@
 // loader.cpp - reads style.xml from the stream's style directory into its rules.
 //
-// The loader borrows the context's parser slot, status, last event and zone
-// stack for the time of one load, and always ends by cleaning the context up.
+// The loader borrows the context's parser slot and zone stack for the time of
+// one load, keeps its status and last event in the context's fields for them
+// (a document's are the conversion's own), and always ends by cleaning the
+// context up and clearing both.
 #include "style/loader.h"
 
 #include <cstdint>
@@ -145,10 +147,11 @@ int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
   if (result != kStatusOk) {
     zonePopAll(context, &context->zoneStack);
     styleRulesFree(context);
-    xmlCbsMemFree(context, context->stylePath);
-    context->stylePath = nullptr;
+    xmlCbsStylePathDrop(context);
   }
   xmlCbsCleanUp(context);
+  context->status = kStatusOk;
+  context->lastEvent = kEventNone;
   return result;
 }
 
