@@ -245,11 +245,12 @@ const char* buildTables(xmlCbs* context, EncodingCache* cache, int16_t* status) 
 
 bool encodingPrepare(xmlCbs* context, const char* name, EncodingTables* tables) {
   if (context == nullptr || name == nullptr || tables == nullptr) return false;
+  context->encodingStatus = kStatusOk;
   EncodingCache* cache = context->encodingCache;
   if (cache == nullptr) {
     cache = static_cast<EncodingCache*>(xmlCbsMalloc(context, sizeof(EncodingCache)));
     if (cache == nullptr) {
-      context->status = kStatusNoMemory;
+      context->encodingStatus = kStatusNoMemory;
       return false;
     }
     std::memset(cache, 0, sizeof(EncodingCache));
@@ -277,7 +278,7 @@ bool encodingPrepare(xmlCbs* context, const char* name, EncodingTables* tables) 
     if (failure != nullptr) {
       releaseTables(context, cache);
       keepFailure(cache, failure);
-      if (status != kStatusOk) context->status = status;
+      context->encodingStatus = status;
       return false;
     }
     cache->ready = true;
@@ -322,4 +323,8 @@ void encodingCacheFree(xmlCbs* context) {
   releaseTables(context, context->encodingCache);
   xmlCbsMemFree(context, context->encodingCache);
   context->encodingCache = nullptr;
+}
+
+bool encodingLackedMemory(const xmlCbs* context) {
+  return context != nullptr && context->encodingStatus == kStatusNoMemory;
 }

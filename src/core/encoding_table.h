@@ -23,7 +23,7 @@ inline constexpr int kEncodingLongestCharacter = 4;
 /// The tables for `name`, built or kept from the last document: the byte map
 /// (256 entries) and whether characters of more than one byte occur; null
 /// when the encoding cannot be read, with the reason kept for
-/// encodingFailure (and -22 in the context's status when memory ran out).
+/// encodingFailure (and encodingLackedMemory true when memory ran out).
 struct EncodingTables {
   const int* map;
   bool multiByte;
@@ -36,6 +36,9 @@ int encodingDecode(EncodingCache* cache, const char* bytes);
 /// Why the last encoding asked for cannot be read, naming it: the reason of a
 /// parser's "unknown encoding" error.
 const char* encodingFailure(xmlCbs* context);
+/// Whether the last encoding asked for failed for want of memory: its
+/// parser's "unknown encoding" error is then a memory failure (-22).
+bool encodingLackedMemory(const xmlCbs* context);
 /// Releases the tables (the stream is freed).
 void encodingCacheFree(xmlCbs* context);
 

@@ -151,6 +151,7 @@ struct xmlCbs {
   ParserRelease spareRelease;     // ends `spareParser`
   RulesRelease rulesRelease;      // ends `styleRules`; set with them
   EncodingCache* encodingCache;   // tables of the last declared encoding (core/encoding_table.h)
+  int16_t encodingStatus;         // -22 when the last encoding's tables found no memory, else 0
 };
 
 /// Puts a parser in the context with the function that frees it at the next clean-up.

@@ -13,6 +13,7 @@
 #include "filter/parser_heap.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
+#include "core/encoding_table.h"
 #include "style/encoding.h"
 
 namespace {
@@ -83,7 +84,7 @@ std::string_view closingText(const xmlCbs* context) {
 int16_t parseFailed(xmlCbs* context) {
   pendingTextFlush(context);
   reportParseError(context, context->parser, msg::kParseError);
-  const bool tablesLacked = context->status == kStatusNoMemory &&
+  const bool tablesLacked = encodingLackedMemory(context) &&
                             XML_GetErrorCode(context->parser) == XML_ERROR_UNKNOWN_ENCODING;
   return tablesLacked ? kStatusNoMemory : kStatusBadArg;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/parse_error.h"
+#include "core/encoding_table.h"
 #include "style/encoding.h"
 #include "style/rule_index.h"
 
@@ -127,7 +128,10 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   encodingHandlerSet(context->parser, context);
   if (XML_Parse(context->parser, text.get(), size, 1) == XML_STATUS_OK) return kStatusOk;
   reportParseError(context, context->parser, msg::kStyleParseError);
-  return kStatusBadArg;
+  // An encoding whose tables found no memory fails the load as memory does.
+  const bool tablesLacked = encodingLackedMemory(context) &&
+                            XML_GetErrorCode(context->parser) == XML_ERROR_UNKNOWN_ENCODING;
+  return tablesLacked ? kStatusNoMemory : kStatusBadArg;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using tstrhost::Upstream;
 
 constexpr int16_t kOk = 0;
 constexpr int16_t kNoMemory = -22;
+constexpr int16_t kBadArg = -2;
 constexpr int16_t kNewOk = 1;
 
 // kNone: only the end of a document, without a final parse.
@@ -125,6 +126,16 @@ RunOutcome runCase(const MemoryCase& c, uint64_t faultAt, Release release) {
     out.secondListing = tstrhost::renderTokens(stream.tokens());
     EXPECT_EQ(hardening::zoneProblems(stream.tokens()), "");
     made.insert(made.end(), stream.tokens().begin(), stream.tokens().end());
+
+    if (c.encodingTables) {
+      // Tables that found no memory are not held against a later document:
+      // one in an encoding that cannot be read fails as a parse error.
+      stream.clearTokens();
+      stream.script(
+          tstrhost::deliverWhole("<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<doc/>\n"));
+      EXPECT_EQ(stream.service(), kBadArg);
+      made.insert(made.end(), stream.tokens().begin(), stream.tokens().end());
+    }
 
     if (release == Release::kHeldAfterFree) {
       // Tokens outlive their stream: each one is released through the heap.
