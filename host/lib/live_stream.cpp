@@ -91,10 +91,10 @@ int16_t LiveStream::serviceBound() {
 }
 
 std::size_t LiveStream::releaseHeld() {
-  std::vector<TstrToken*> held;
-  held.swap(held_);
-  for (TstrToken* token : held) tokenFree(token);
-  return held.size();
+  std::vector<TstrToken*> returning;
+  returning.swap(held_);
+  for (TstrToken* token : returning) tokenFree(token);
+  return returning.size();
 }
 
 // Inline: putToken asks it for every token.
@@ -156,8 +156,8 @@ inline void LiveStream::releaseMade(TstrToken* token) {
   ++made_;
   if (holdEvery_ == 0 || made_ % holdEvery_ != 0) return tokenFree(token);
   if (ledger_) {
-    for (const TstrToken* held : held_) {
-      if (held == token) {
+    for (const TstrToken* kept : held_) {
+      if (kept == token) {
         ++faults_.strays;
         return;
       }

@@ -37,8 +37,9 @@ void indexReady(SlabIndex& index) {
 // when the heap refuses, the index goes on with the buckets it has.
 void indexGrow(SlabIndex& index) {
   const size_t count = index.mask + 1;
-  if (index.nodes <= 2 * count || count > SIZE_MAX / (4 * sizeof(SlabNode*))) return;
-  auto** grown = static_cast<SlabNode**>(osCalloc(4 * count, sizeof(SlabNode*)));
+  constexpr size_t kBucketBytes = sizeof(void*);  // a bucket is one pointer to a node
+  if (index.nodes <= 2 * count || count > SIZE_MAX / (4 * kBucketBytes)) return;
+  auto** grown = static_cast<SlabNode**>(osCalloc(4 * count, kBucketBytes));
   if (grown == nullptr) return;
   SlabNode** old = index.buckets;
   index.buckets = grown;
@@ -155,8 +156,9 @@ void* carveAt(TokenSlab* slab, size_t bytes) {
   return slot;
 }
 
-// The bytes of the slot at `grain`: up to the next slot carved, or the bump.
-size_t slotBytes(const TokenSlab& slab, size_t grain) {
+// The bytes of the slot at `grain`: up to the next slot carved, or the bump
+// (only the AddressSanitizer build asks).
+[[maybe_unused]] size_t slotBytes(const TokenSlab& slab, size_t grain) {
   const size_t carved = static_cast<size_t>(slab.bump - slab.slots) / kSlotGrain;
   size_t next = grain + 1;
   while (!slab.large && next < carved) {
