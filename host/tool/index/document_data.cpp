@@ -62,8 +62,10 @@ DocumentData DocumentData::decode(std::string_view data) {
 }
 
 void addToExcerpt(std::string& excerpt, std::string_view text) {
-  // White space runs become one space, so that indented documents read well.
-  bool space = !excerpt.empty() && excerpt.back() == ' ';
+  // White space runs become one space, so that indented documents read well;
+  // two text tokens are two runs of words, as for the terms.
+  if (!excerpt.empty() && excerpt.back() != ' ' && excerpt.size() < kExcerptBytes) excerpt += ' ';
+  bool space = !excerpt.empty();
   for (std::size_t i = 0; i < text.size() && excerpt.size() < kExcerptBytes; ++i) {
     const char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
