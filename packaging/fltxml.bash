@@ -4,6 +4,33 @@ _fltxml()
     local cur prev words cword
     _init_completion || return
 
+    # fltxml index ..., fltxml search ...
+    if [[ ${words[1]-} == index || ${words[1]-} == search ]]; then
+        case $prev in
+            --db | --style) _filedir -d; return ;;
+            --module) _filedir so; return ;;
+            -j | --jobs | --batch | --limit | --offset | --shard | --record | --stem | --filter | --sort | --include)
+                return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            if [[ ${words[1]} == index ]]; then
+                COMPREPLY=($(compgen -W '-h --help --db --style --module -r --recursive
+                    --include -j --jobs --record --stem --rebuild --shard --batch -q
+                    --quiet' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W '-h --help --db --filter --json --count --limit
+                    --offset --sort' -- "$cur"))
+            fi
+            return
+        fi
+        [[ ${words[1]} == index ]] && _filedir
+        return
+    fi
+    if [[ $cword -eq 1 && $cur != -* ]]; then
+        COMPREPLY=($(compgen -W 'index search' -- "$cur"))
+        [[ ${#COMPREPLY[@]} -gt 0 && -n $cur ]] && return
+    fi
+
     case $prev in
         --style | --rules | --log-dir)
             _filedir -d
