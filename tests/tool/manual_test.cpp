@@ -50,16 +50,26 @@ bool commandsBuilt() { return tooltest::runTool({"index", "--help"}).exitCode ==
 TEST(ManualTest, NamesEveryOptionOfTheHelp) {
   std::set<std::string> help = helpOptions();
   ASSERT_GT(help.size(), 10u);
-  // The page names the options of every command.
+  std::string page = tooltest::readFile((kTop / "docs" / "fltxml.1.scd").string());
+  // The page names the options of every command; where index and search
+  // are not built, the rest of the page names those of the listing.
   if (commandsBuilt()) {
     for (const std::string& command : kCommands) {
       const std::set<std::string> more = helpOptions(command);
       ASSERT_GT(more.size(), 3u) << command;
       help.insert(more.begin(), more.end());
     }
+  } else {
+    const std::size_t section = page.find("\n# INDEX AND SEARCH\n");
+    ASSERT_NE(section, std::string::npos);
+    page.erase(section, page.find("\n# ", section + 1) - section);
+    for (const char* synopsis : {"\n*fltxml index*", "\n*fltxml search*"}) {
+      const std::size_t line = page.find(synopsis);
+      ASSERT_NE(line, std::string::npos) << synopsis;
+      page.erase(line, page.find('\n', line + 1) - line);
+    }
   }
   // Options stand in bold: *--style*, *-j*.
-  const std::string page = tooltest::readFile((kTop / "docs" / "fltxml.1.scd").string());
   EXPECT_EQ(optionWords(page, std::regex(R"(\*(--?[a-z][a-z-]*)\*)")), help);
 }
 
