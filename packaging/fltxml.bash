@@ -4,6 +4,16 @@ _fltxml()
     local cur prev words cword
     _init_completion || return
 
+    # fltxml index ..., fltxml search ...
+    if [[ ${words[1]-} == index || ${words[1]-} == search ]]; then
+        _fltxml_subcommand
+        return
+    fi
+    if [[ $cword -eq 1 && -n $cur && $cur != -* ]]; then
+        COMPREPLY=($(compgen -W 'index search' -- "$cur"))
+        [[ ${#COMPREPLY[@]} -gt 0 ]] && return
+    fi
+
     case $prev in
         --style | --rules | --log-dir)
             _filedir -d
@@ -38,3 +48,24 @@ _fltxml()
     _filedir
 } &&
     complete -F _fltxml fltxml
+
+# The options of fltxml index and fltxml search.
+_fltxml_subcommand()
+{
+    local options
+    case ${words[1]} in
+        index) options='-h --help --db --style --module -r --recursive --include -j --jobs --record --stem --rebuild --shard --batch -q --quiet' ;;
+        search) options='-h --help --db --filter --json --count --limit --offset --sort' ;;
+    esac
+    case $prev in
+        --db | --style) _filedir -d; return ;;
+        --module) _filedir so; return ;;
+        -j | --jobs | --batch | --limit | --offset | --shard | --record | --stem | --filter | --sort | --include)
+            return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+    [[ ${words[1]} == index ]] && _filedir
+}

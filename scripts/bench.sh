@@ -9,6 +9,8 @@
 # --compare OTHER/flt_xml.so, --held-only, --idle-only, --digests-only,
 # --tool-only (only the filter over the corpus and the fltxml section).
 # docs/performance.md says what each section measures.
+# The index section (scripts/bench-index.sh: fltxml index against omindex)
+# follows; FLT_BENCH_SKIP_INDEX=1 skips it.
 # FLT_BENCH_SKIP_GIGABYTE=1 skips the
 # gigabyte file token; FLT_BENCH_GIGABYTE_MIB=N changes its size.
 set -euo pipefail
@@ -18,7 +20,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # the instructions of the idle debug log; fltxml (CLI11, JSON) is measured
 # beside xmlwf (Debian package expat).
 packages=(cmake make g++ pkg-config libexpat1-dev libxml2-dev unicode-cldr-core valgrind
-          libcli11-dev nlohmann-json3-dev expat)
+          libcli11-dev nlohmann-json3-dev expat libxapian-dev xapian-omega bc)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -59,3 +61,8 @@ cd "$work"
 TMPDIR="$work" "$top/build/bench/bench/flt_bench" \
   --cldr /usr/share/unicode/cldr/common --xmlconf "$top/../shared/testdata/xmlconf" \
   ${args[@]+"${args[@]}"}
+if [ "${FLT_BENCH_SKIP_INDEX:-0}" != 1 ]; then
+  echo
+  echo "== index: fltxml index against omindex"
+  TMPDIR="$work" "$top/scripts/bench-index.sh" "$top/build/bench/fltxml"
+fi

@@ -5,16 +5,20 @@
 # architecture, no multilib, no clang): what scripts/run-example.sh builds.
 set -euo pipefail
 
-# scdoc makes the manual page, which is built with the tool.
-tool=(cmake make g++ pkg-config libexpat1-dev libcli11-dev nlohmann-json3-dev scdoc)
+# scdoc makes the manual page, which is built with the tool; Xapian is the
+# engine of fltxml index and fltxml search (xapian-tools: xapian-tcpsrv for
+# the remote shards, delve).
+tool=(cmake make g++ pkg-config libexpat1-dev libcli11-dev nlohmann-json3-dev scdoc
+      libxapian-dev xapian-tools)
 # The tests: GoogleTest, clang for the fuzzers, clang-tidy and cppcheck for the
 # static analysis, the packaging checks (lintian among them), and Debian's
 # headless Chromium for the HTML page test, xmlwf (package expat) to compare
 # error positions with; libxml2 for the benchmark suite, which the Release
-# build compiles; Unicode's CLDR files, whose collation rules a module test converts.
+# build compiles; Unicode's CLDR files, whose collation rules a module test converts;
+# omindex (xapian-omega), the peer of the benchmark's index section.
 native=("${tool[@]}" binutils libgtest-dev libgmock-dev clang clang-tidy cppcheck
         libclang-rt-14-dev dpkg-dev bash-completion man-db lintian chromium-headless-shell
-        expat libxml2-dev unicode-cldr-core)
+        expat libxml2-dev unicode-cldr-core xapian-omega)
 foreign=(g++-multilib libexpat1-dev:i386 libgtest-dev:i386)
 # The Windows builds: mingw-w64 (posix threads), GoogleTest's sources to build
 # for the target, dpkg-dev to unpack expat's Debian source, wine to run the

@@ -23,6 +23,7 @@
 #include "rule_view.h"
 #include "runner.h"
 #include "sink_output.h"
+#include "subcommands.h"
 #include "summary.h"
 #include "tool_driver.h"
 
@@ -257,6 +258,7 @@ int main(int argc, char** argv) {
   // failed write, reported like any other.
   const bool stdoutClosed = platform::prepareStandardStreams();
   try {
+    if (argc > 1 && isSubcommand(argv[1])) return runSubcommand(argc, argv);
     return run(argc, argv, stdoutClosed);
   } catch (const std::exception& error) {
     std::cerr << "fltxml: " << error.what() << "\n";

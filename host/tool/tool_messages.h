@@ -42,6 +42,11 @@ inline constexpr std::string_view kTemporaryFile = "temporary file: ";
 inline constexpr std::string_view kConverted = "converted";
 inline constexpr std::string_view kFailed = "failed";
 
+// `fltxml index` and `fltxml search` where the build has no Xapian; follows
+// "fltxml: COMMAND".
+inline constexpr std::string_view kIndexNotBuilt =
+    ": not built into this fltxml (it needs Xapian, which this platform's build lacks)";
+
 }  // namespace fltxml::say
 
 #endif  // HOST_TOOL_TOOL_MESSAGES_H
