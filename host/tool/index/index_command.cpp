@@ -267,7 +267,8 @@ int runIndex(int argc, char** argv) {
   Totals totals;
   // Files gone from an indexed directory.
   std::vector<std::string> vanished;
-  for (const auto& [path, state] : known) {
+  for (const auto& entry : known) {
+    const std::string& path = entry.first;
     std::error_code error;
     const bool under = std::any_of(directories.begin(), directories.end(),
                                    [&](const std::string& dir) { return isUnder(path, dir); });
@@ -374,7 +375,7 @@ int runIndex(int argc, char** argv) {
         }
         if (!outcome->result.converted()) {
           // Not indexed, and what the database held of it goes: the next run tries again.
-          if (outcome->result.serviced || outcome->result.failure.size() > 0) forget(path);
+          if (outcome->result.serviced || !outcome->result.failure.empty()) forget(path);
           ++uncommitted;
           ++totals.failed;
           continue;

@@ -1,6 +1,7 @@
 // index_state.cpp - file states and name tables in a database's metadata.
 #include "index_state.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,14 +47,19 @@ std::optional<FileState> FileState::decode(std::string_view text) {
   if (tab == std::string_view::npos) return std::nullopt;
   FileState state;
   state.path = text.substr(tab + 1);
-  const std::string stamp(text.substr(0, tab));
-  unsigned long long size = 0;
-  long long mtime = 0;
-  unsigned long long hash = 0;
-  if (std::sscanf(stamp.c_str(), "%llu %lld %llx", &size, &mtime, &hash) != 3) return std::nullopt;
-  state.size = size;
-  state.mtime = mtime;
-  state.hash = hash;
+  // "SIZE MTIME HASH": decimal, signed decimal, hexadecimal.
+  const char* at = text.data();
+  const char* end = text.data() + tab;
+  const auto number = [&](auto& value, int base) {
+    const std::from_chars_result read = std::from_chars(at, end, value, base);
+    if (read.ec != std::errc{}) return false;
+    at = read.ptr;
+    if (at != end && *at == ' ') ++at;
+    return true;
+  };
+  if (!number(state.size, 10) || !number(state.mtime, 10) || !number(state.hash, 16) || at != end) {
+    return std::nullopt;
+  }
   return state;
 }
 

@@ -35,26 +35,26 @@ class Resolver {
   std::string alias(const std::string& name) {
     const auto found = aliases_.find(name);
     if (found != aliases_.end()) return found->second;
-    std::string alias = make(name);
-    aliases_.emplace(name, alias);
-    return alias;
+    std::string made = make(name);
+    aliases_.emplace(name, made);
+    return made;
   }
 
  private:
   std::string make(const std::string& name) {
-    const std::string alias = std::string(kAliasStem) + std::to_string(aliases_.size());
+    std::string made = std::string(kAliasStem) + std::to_string(aliases_.size());
     bool any = false;
     const std::string zone = zonePrefix(name);
     if (names_.zones.count(name) > 0 || hasTerms(database_, zone)) {
-      parser_.add_prefix(alias, zone);
+      parser_.add_prefix(made, zone);
       any = true;
     }
     const std::string field = fieldPrefix(name);
     if (names_.fields.count(name) > 0 || hasTerms(database_, field)) {
-      parser_.add_prefix(alias, field);
+      parser_.add_prefix(made, field);
       any = true;
     }
-    if (any) return alias;
+    if (any) return made;
     // zone.attribute: each '.' may part the two, as names may hold dots.
     for (std::size_t dot = name.find('.'); dot != std::string::npos;
          dot = name.find('.', dot + 1)) {
@@ -62,8 +62,8 @@ class Resolver {
       const std::string attribute = name.substr(dot + 1);
       const std::string prefix = attributePrefix(zoneName, attribute);
       if (names_.attributes.count({zoneName, attribute}) > 0 || hasTerms(database_, prefix)) {
-        parser_.add_boolean_prefix(alias, prefix);
-        return alias;
+        parser_.add_boolean_prefix(made, prefix);
+        return made;
       }
     }
     return {};

@@ -34,7 +34,8 @@ void UsedNames::merge(const UsedNames& other) {
   attributes.insert(other.attributes.begin(), other.attributes.end());
 }
 
-TermMapper::TermMapper(MappingSettings settings) : recordZone_(queryName(settings.recordZone)) {
+TermMapper::TermMapper(const MappingSettings& settings)
+    : recordZone_(queryName(settings.recordZone)) {
   if (!settings.stemLanguage.empty()) {
     generator_.set_stemmer(Xapian::Stem(settings.stemLanguage));
     generator_.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
@@ -137,13 +138,13 @@ void TermMapper::addText(std::string_view text) {
   // unprefixed ones, so that a phrase inside a zone matches under its prefix.
   const Xapian::termpos start = generator_.get_termpos();
   generator_.index_text(Xapian::Utf8Iterator(text.data(), text.size()));
-  const Xapian::termpos end = generator_.get_termpos();
+  const Xapian::termpos after = generator_.get_termpos();
   for (const auto& [prefix, count] : prefixes_) {
     (void)count;
     generator_.set_termpos(start);
     generator_.index_text(Xapian::Utf8Iterator(text.data(), text.size()), 1, prefix);
   }
-  generator_.set_termpos(end);
+  generator_.set_termpos(after);
   addToExcerpt(pending_->data.excerpt, text);
 }
 

@@ -42,7 +42,7 @@ struct MappingSettings {
 
 class TermMapper : public Formatter {
  public:
-  explicit TermMapper(MappingSettings settings);
+  explicit TermMapper(const MappingSettings& settings);
 
   void begin(const Input& input, DocumentWriter& out) override;
   void token(const tstrhost::TokenView& token, DocumentWriter& out) override;
