@@ -1,7 +1,7 @@
 # The Windows builds (cross-built with mingw-w64, see cmake/mingw-*.cmake):
 # the win32 environment layer, expat and GoogleTest built from source for the
-# target, the module's .def export list, and the tests run under wine. On
-# other systems this file does nothing.
+# target, and the tests run under wine. On other systems this file does
+# nothing.
 if(NOT WIN32)
   return()
 endif()
@@ -50,7 +50,7 @@ if(FLT_TOOL)
   _flt_header_only(nlohmann_json nlohmann)
 endif()
 
-# Tests run under wine, in a prefix of the build's own (see scripts/wine-run.sh).
+# Tests run under wine, in a prefix of the build's own (see wine-run.in).
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(FLT_WINE_ARCH win32)
 else()
@@ -64,66 +64,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-ru
                                 WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 
-# Once the targets exist: the module's exports come from its .def file, and
-# the tests get the few POSIX calls of their own set-up (mkdtemp, ...).
-function(_flt_windows_targets)
-  target_sources(flt_xml PRIVATE ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
-  set_property(TARGET flt_xml APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/dll/flt_xml.def)
-  # Unix links planted where fltxml.exe looks: wine follows them without
-  # showing them, which no Windows test can set up.
-  if(TARGET fltxml AND FLT_TESTS)
-    add_test(NAME fltxml_exe_refuses_unix_links_under_wine
-      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-wine-links.sh ${CMAKE_BINARY_DIR})
-  endif()
-  # The POSIX layer's own services tests stay on Linux; the Windows layer's
-  # are in tests/unit/win32/.
-  if(TARGET unit_tests)
-    get_target_property(sources unit_tests SOURCES)
-    list(FILTER sources EXCLUDE REGEX "/unit/sysenv_services_test\\.cpp$")
-    file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/win32/*.cpp)
-    set_property(TARGET unit_tests PROPERTY SOURCES ${sources} ${win32_sources})
-    # The tests read access lists and owners themselves (the layer looks the
-    # same calls up at run time, so the module imports no ADVAPI32).
-    target_link_libraries(unit_tests PRIVATE advapi32)
-  endif()
-  # The debug log's planted links need symbolic links and interposing on
-  # unlink: Linux only. The Windows log is made with CREATE_NEW, which never
-  # follows a link; its own cases are in tests/hardening/win32/.
-  if(TARGET hardening_tests)
-    get_target_property(sources hardening_tests SOURCES)
-    list(FILTER sources EXCLUDE REGEX "/hardening/debug_log_test\\.cpp$")
-    file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/hardening/win32/*.cpp)
-    set_property(TARGET hardening_tests PROPERTY SOURCES ${sources} ${win32_sources})
-    target_link_libraries(hardening_tests PRIVATE advapi32)
-  endif()
-  set(dirs ${CMAKE_SOURCE_DIR}/tests)
-  while(dirs)
-    list(POP_FRONT dirs dir)
-    if(NOT EXISTS ${dir}/CMakeLists.txt)
-      continue()
-    endif()
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    list(APPEND dirs ${subdirs})
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target ${targets})
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "EXECUTABLE")
-        target_compile_options(${target} PRIVATE
-          -include ${CMAKE_SOURCE_DIR}/tests/support/win32/posix_compat.h)
-        # Paths built into the tests are this machine's: under wine it is
-        # drive Z:, so that they stay right after a test changes directory
-        # to another drive.
-        get_target_property(definitions ${target} COMPILE_DEFINITIONS)
-        if(definitions)
-          string(REGEX REPLACE "=\"(/|\\$<TARGET_FILE)" "=\"${FLT_WINE_HOST_DRIVE}\\1"
-                 definitions "${definitions}")
-          set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${definitions}")
-        endif()
-      endif()
-    endforeach()
-  endwhile()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _flt_windows_targets)
+# The module's exports come from src/dll/flt_xml.def (src/dll/CMakeLists.txt);
+# what each test program needs of Windows is said where it is defined
+# (cmake/test-platform.cmake, tests/**/CMakeLists.txt).
 
 # The ZIP of a Windows build (`cpack` in build/win32 or build/win64):
 # flt_xml.dll, fltxml.exe beside it, the host header and the README and licence, in
@@ -158,12 +101,12 @@ macro(flt_windows_package)
   if(FLT_TESTS)
     set(zip ${CMAKE_BINARY_DIR}/flt_xml-${PROJECT_VERSION}-${FLT_WINE_ARCH}.zip)
     add_test(NAME windows_zip_holds_the_module_and_the_header
-      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-zip.sh ${CMAKE_BINARY_DIR} ${zip})
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/check-windows-zip.sh ${CMAKE_BINARY_DIR} ${zip})
     set_tests_properties(windows_zip_holds_the_module_and_the_header PROPERTIES
       FIXTURES_SETUP windows_zip)
     if(TARGET fltxml)
       add_test(NAME windows_zip_tool_lists_the_example
-        COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-windows-zip-tool.sh ${CMAKE_BINARY_DIR} ${zip})
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/check-windows-zip-tool.sh ${CMAKE_BINARY_DIR} ${zip})
       set_tests_properties(windows_zip_tool_lists_the_example PROPERTIES
         FIXTURES_REQUIRED windows_zip)
     endif()

@@ -3,10 +3,12 @@
 # packages; as root, or through sudo), builds build/bench (Release, with
 # -DFLT_BENCH=ON) and prints the report: the goal families (bare expat, the
 # floor model, the filter, libxml2, with ratios), the thread-scaling curve,
-# bytes per held token, throughput and linearity, the gigabyte file token,
-# the idle debug log, the token digests. Arguments go to flt_bench, e.g.
-# --quick, --reps N, --no-digests, --goals-only, --compare OTHER/flt_xml.so,
+# bytes per held token, idle streams and orphans, throughput and linearity,
+# the gigabyte file token, the idle debug log, the token digests. Arguments
+# go to flt_bench, e.g. --quick, --reps N, --no-digests, --goals-only,
+# --compare OTHER/flt_xml.so, --held-only, --idle-only, --digests-only,
 # --tool-only (only the filter over the corpus and the fltxml section).
+# docs/performance.md says what each section measures.
 # FLT_BENCH_SKIP_GIGABYTE=1 skips the
 # gigabyte file token; FLT_BENCH_GIGABYTE_MIB=N changes its size.
 set -euo pipefail

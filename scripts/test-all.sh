@@ -18,7 +18,7 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 echo "== the README's first command (scripts/run-example.sh, its unity build in build/example)"
 "$top/scripts/run-example.sh" >/dev/null
-"$top/scripts/check-example-listing.sh" lf "$top/build/example/fltxml"
+"$top/tests/scripts/check-example-listing.sh" lf "$top/build/example/fltxml"
 for build in native i386 asan; do
   echo "== build $build"
   "$top/scripts/build.sh" "$build"

@@ -11,9 +11,6 @@
 
 namespace tstrhost {
 
-/// Signature of the module's one exported function.
-using TstrTableFn = int16_t (*)(const void** table);
-
 /// The eight entries of a driver table, found by name.
 struct DriverEntries {
   TstrDriverNewFn driverNew = nullptr;

@@ -114,7 +114,9 @@ int openInput(const Input& input, std::string* reason) {
   if (!input.isStdin) {
     fd = platform::openForReading(input.path);
     if (fd < 0) {
-      *reason = std::string(say::kCannotOpen) + platform::errorText(errno);
+      // A device's or a pipe's name is refused before it is opened (ENXIO).
+      *reason = errno == ENXIO ? std::string(say::kNotRegular) + std::string(say::kDeviceOrPipeName)
+                               : std::string(say::kCannotOpen) + platform::errorText(errno);
       return -1;
     }
   }

@@ -16,6 +16,8 @@ inline constexpr std::string_view kCannotRead = "cannot read: ";
 inline constexpr std::string_view kCannotReadDirectory = "cannot read the directory: ";
 inline constexpr std::string_view kNothingMatches = "no file under it matches ";
 inline constexpr std::string_view kNotRegular = "is not a regular file (";
+// Follows kNotRegular: a name the environment layer refuses before any open.
+inline constexpr std::string_view kDeviceOrPipeName = "a device or pipe name)";
 inline constexpr std::string_view kError = "error: ";
 inline constexpr std::string_view kWarning = "warning: ";
 // Follows "NAME: warning: COUNT" when a document made more reports than are kept.

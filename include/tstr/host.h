@@ -149,11 +149,13 @@ typedef int16_t(TSTR_CALL* TstrTokenFreeFn)(TstrWord* stream, TstrToken* token);
 typedef void(TSTR_CALL* TstrFreeFn)(TstrWord* stream);
 typedef int16_t(TSTR_CALL* TstrCapabilitiesFn)(TstrWord* stream, TstrWord* caps);
 
-/* Type of the one exported function, as found with dlsym(TSTR_TABLE_SYMBOL). */
-typedef int16_t (*TstrTableFn)(const void** table);
+/* The one exported function: stores the address of the driver table. Its
+   type, and the pointer type it is found by with dlsym(TSTR_TABLE_SYMBOL). */
+typedef int16_t(TSTR_CALL TstrTableEntry)(const void** table);
+typedef TstrTableEntry* TstrTableFn;
 
-/* The one exported symbol: stores the address of the driver table. */
-int16_t TSTR_CALL flt_xml(const void** table);
+/* The one exported symbol, declared by its type. */
+TstrTableEntry flt_xml;
 
 #ifdef __cplusplus
 }

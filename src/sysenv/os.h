@@ -25,7 +25,7 @@ enum OsOpenFlag : uint32_t {
   // Bits of this layer's own (unused by the runtime library's open flags):
   kOsOpenRegularOnly = 0x00100000,   // never block; only a regular file opens
   kOsOpenNoLink = 0x00200000,        // fail when the path's last part is a symbolic link
-  kOsOpenPrivate = 0x00400000,       // created owner-only; an existing file must be the caller's
+  kOsOpenPrivate = 0x00400000,       // owner-only; an existing file must be the caller's
   kOsOpenSystemFlags = 0xFF000000u,  // system file flags; accepted and ignored here
 };
 
@@ -46,9 +46,12 @@ void osInit();
 /// A directory never opens (EISDIR). With kOsOpenRegularOnly the open never waits
 /// (for a pipe's other end, a device) and fails with ENXIO for anything but a
 /// regular file; with kOsOpenNoLink a symbolic link fails with ELOOP; with
-/// kOsOpenPrivate a new file gets owner read and write only, and an existing one
-/// of another user fails with EACCES. These checks come before any truncation:
-/// a file that fails them is left as it was.
+/// kOsOpenPrivate a new file gets owner read and write only, an existing one of
+/// another user fails with EACCES, and an existing one of the caller is made its
+/// owner's alone (or the open fails). These checks come before any truncation:
+/// a file that fails them is left as it was. On Windows a device or network
+/// path, or a name the system would rewrite, fails before any open
+/// (docs/windows.md).
 OsFile osOpen(const char* path, uint32_t flags, int32_t mode);
 /// Reads up to `count` bytes; returns the number read (0 at the end), or -1.
 int32_t osRead(OsFile file, void* buffer, uint32_t count);

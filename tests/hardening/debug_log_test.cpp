@@ -105,7 +105,8 @@ TEST(DebugLog, ANewLogIsReadableByItsOwnerOnly) {
   EXPECT_TRUE(hardening::readFile(hardening::kLogName).starts_with(kLogStarts));
 }
 
-// An old log that cannot be deleted: what stands in its place decides.
+// An old log that cannot be deleted: what stands in its place decides. A
+// reused one is its owner's alone before the first line goes in.
 enum class OldLog { kOwnFile, kLinkToOwnFile, kOtherUsersFile };
 
 struct UndeletableCase {
@@ -133,6 +134,8 @@ TEST_P(DebugLogUndeletable, IsReusedOnlyWhenItIsTheUsersOwnFile) {
   if (c.old == OldLog::kOtherUsersFile && ::chown(hardening::kLogName, 65534, 65534) != 0) {
     GTEST_SKIP() << "giving a file to another user needs root";
   }
+  // Readable by all, as a log left by an older filter or a careless copy is.
+  ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
   struct stat before {};
   ASSERT_EQ(::lstat(hardening::kLogName, &before), 0);
   gLogUndeletable = true;
@@ -146,8 +149,12 @@ TEST_P(DebugLogUndeletable, IsReusedOnlyWhenItIsTheUsersOwnFile) {
     EXPECT_TRUE(contents.starts_with(kLogStarts)) << contents;
     EXPECT_NE(contents.find("secret text"), std::string::npos);
     EXPECT_EQ(contents.find(kPrecious), std::string::npos) << "the old contents are gone";
+    EXPECT_EQ(after.st_mode & 0777, 0600u) << "document text went into a file others may read";
   } else {
     EXPECT_EQ(contents, kPrecious);
+    struct stat untouched {};
+    ASSERT_EQ(::stat(old.c_str(), &untouched), 0);
+    EXPECT_EQ(untouched.st_mode & 0777, 0644u) << "a file refused keeps its mode";
   }
 }
 

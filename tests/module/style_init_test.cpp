@@ -173,13 +173,7 @@ TEST_F(StyleInit, DirectoryPathLimitOfTheLoader) {
   EXPECT_EQ(newLog(), "");
   EXPECT_EQ(zoneOfT(), "zone+ t") << "the refused load leaves no rules";
   EXPECT_EQ(init(longest), 0);
-#ifdef _WIN32
-  // The Windows file calls take paths of MAX_PATH (260) bytes at most: a
-  // longer path names no file there, so the loader finds no style.xml.
-  EXPECT_EQ(zoneOfT(), "zone+ t");
-#else
-  EXPECT_EQ(zoneOfT(), "zone+ Longest");
-#endif
+  EXPECT_EQ(zoneOfT(), "zone+ Longest") << "on Windows too, past MAX_PATH";
   EXPECT_EQ(init(tooLong), -2) << "refused again: nothing was kept of it";
 }
 

@@ -40,8 +40,7 @@ TEST_P(ErrorLineTest, IsFileLineColumnAsXmlwfPrintsIt) {
   const ErrorCase& c = GetParam();
   convtest::TempDir dir;
   const std::string path = dir.write("doc.xml", c.doc).string();
-  for (const std::vector<std::string>& delivery :
-       std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& delivery : std::vector<std::vector<std::string>>{
            {}, {"--chunks", "3"}, {"--lines"}, {"--whole"}, {"--file"}}) {
     std::vector<std::string> args = delivery;
     args.push_back(path);
@@ -92,7 +91,7 @@ struct FileCase {
   std::string name;
   std::string what;  // "dir", "fifo", "device", "missing", "unreadable"
   std::vector<std::string> args;
-  std::string says;  // standard error after "NAME: "
+  std::string says;  // standard error after "NAME: "; for a FIFO or device, after its kind
 };
 
 class FileProblemTest : public testing::TestWithParam<FileCase> {};
@@ -116,16 +115,18 @@ TEST_P(FileProblemTest, FailsThatDocumentWithTheReason) {
   args.insert(args.end(), {"-q", example("book.xml"), name, example("article.xml")});
   const tooltest::ToolResult run = runTool(args);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, name + ": " + c.says + "\n");
+  const std::string says = hazard != nullptr && !hazard->refusedAs().empty()
+                               ? "is not a regular file (" + hazard->refusedAs() + ")"
+                               : c.says;
+  EXPECT_EQ(run.err, name + ": " + says + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FileProblemTest,
     testing::Values(
         FileCase{"directory", "dir", {}, "is a directory (use -r)"},
-        FileCase{"fifo", "fifo", {}, "is not a regular file (a FIFO)"},
-        FileCase{"fifo_file_token", "fifo", {"--file"}, "is not a regular file (a FIFO)"},
-        FileCase{"device", "device", {}, "is not a regular file (a character device)"},
+        FileCase{"fifo", "fifo", {}, ""}, FileCase{"fifo_file_token", "fifo", {"--file"}, ""},
+        FileCase{"device", "device", {}, ""},
         FileCase{
             "missing_file_token", "missing", {"--file"}, "cannot open: No such file or directory"},
         FileCase{"unreadable", "unreadable", {}, "cannot open: Permission denied"}),

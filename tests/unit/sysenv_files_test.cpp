@@ -199,6 +199,60 @@ TEST_F(SysenvFiles, NoLinkAndPrivateOpens) {
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(readFile(others), "abcdef");
 }
+
+// POSIX only (permission bits); on Windows: SysenvWin.PrivateOpenOfAnExistingFile.
+// A private open of an existing file of the caller leaves it to its owner
+// alone, whatever its mode was: the group's and others' bits go, and the
+// set-id and sticky bits with them, before the handle is handed out. A file
+// refused keeps its mode.
+TEST_F(SysenvFiles, PrivateOpenLeavesAnExistingFileToItsOwner) {
+  struct Case {
+    const char* label;
+    mode_t before;
+    uint32_t flags;
+    mode_t after;
+  };
+  constexpr uint32_t kEmptyForWriting = kOsOpenWriteOnly | kOsOpenTruncate;
+  constexpr uint32_t kReuse = kEmptyForWriting | kOsOpenRegularOnly | kOsOpenNoLink;
+  const Case cases[] = {
+      {"readable by all, emptied", 0644, kEmptyForWriting, 0600},
+      {"writable by all, reused", 0666, kReuse, 0600},
+      {"appended to", 0664, kOsOpenWriteCreate, 0600},
+      {"read only", 0640, kOsOpenReadRegular, 0600},
+      {"owner's execute bit stays", 0755, kOsOpenReadWrite, 0700},
+      {"set-id and sticky bits go", 07644, kEmptyForWriting, 0600},
+      {"already private", 0600, kEmptyForWriting, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = makeFile("old", "abcdef");
+    ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+    const OsFile handle = osOpen(file.c_str(), c.flags | kOsOpenPrivate, 0);
+    ASSERT_NE(handle, kOsNoFile);
+    struct stat info {};
+    ASSERT_EQ(::fstat(handle, &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after) << "while open";
+    EXPECT_EQ(osClose(handle), 0);
+    std::filesystem::remove(file);
+  }
+
+  // Refused (a link, another user's file): the mode stays.
+  const std::string target = makeFile("target", "abcdef");
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  const std::string link = path("link");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(osOpen(link.c_str(), kReuse | kOsOpenPrivate, 0), kOsNoFile);
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  const std::string others = makeFile("others", "abcdef");
+  ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
+  if (::chown(others.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+  EXPECT_EQ(osOpen(others.c_str(), kEmptyForWriting | kOsOpenPrivate, 0), kOsNoFile);
+  ASSERT_EQ(::stat(others.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(readFile(others), "abcdef");
+}
 #endif  // _WIN32
 
 TEST_F(SysenvFiles, ReadGivesTheRestThenZero) {

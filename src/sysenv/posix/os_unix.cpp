@@ -119,6 +119,16 @@ bool passesChecks(int fd, uint32_t flags, struct stat64* opened) {
   return true;
 }
 
+// Leaves the caller's open file to its owner alone: the group's and others'
+// permissions go, and the set-id and sticky bits with them. A file that was
+// there before a private open may have any mode; what is written next must
+// not be readable by others. false (errno set) when the mode cannot be set.
+bool makeOwnersAlone(int fd, const struct stat64& opened) {
+  const mode_t ownerOnly = opened.st_mode & S_IRWXU;
+  if ((opened.st_mode & 07777) == ownerOnly) return true;
+  return ::fchmod(fd, ownerOnly) == 0;
+}
+
 }  // namespace
 
 void osInit() {}
@@ -150,6 +160,7 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
   struct stat64 opened;
   bool ready = passesChecks(fd, flags, &opened);
   if (ready && regularOnly) ready = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  if (ready && (flags & kOsOpenPrivate)) ready = makeOwnersAlone(fd, opened);
   if (ready && truncate) ready = truncateOpened(fd);
   if (ready &&
       fd > INT32_MAX) {  // cannot happen with POSIX descriptors; kept for the 32-bit contract

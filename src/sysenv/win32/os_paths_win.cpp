@@ -112,9 +112,9 @@ int32_t osTouch(const char* path, const void* /*times*/, int32_t /*mode*/) {
   OsStatRecord status;
   if (::_stat64(path, &status) != 0) return -1;
   // Backup semantics let a directory be opened for its times too.
-  const HANDLE handle = ::CreateFileA(path, FILE_WRITE_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = ::CreateFileA(
+      path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | kIdentificationOnly, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failWithLastError();
   const FILETIME stamp = now();
   const int32_t done = ::SetFileTime(handle, nullptr, &stamp, &stamp) ? 0 : failWithLastError();

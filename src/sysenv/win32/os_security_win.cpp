@@ -1,5 +1,6 @@
 // os_security_win.cpp - owner-only files on Windows: the security descriptor
-// of a new private file and the owner test of an existing one.
+// of a new private file, the owner test of an existing one, and the access
+// list that an existing one is given before it is used.
 //
 // The security calls are ADVAPI32's. They are looked up by name once per
 // process, so that the module itself imports only KERNEL32 and the runtime
@@ -26,6 +27,7 @@ using GetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PS
                                                 DWORD, LPDWORD);
 using GetSecurityDescriptorOwnerFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, PSID*, LPBOOL);
 using EqualSidFn = BOOL(WINAPI*)(PSID, PSID);
+using SetKernelObjectSecurityFn = BOOL(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
 
 // The ADVAPI32 calls this file uses; all null when any is missing.
 struct SecurityCalls {
@@ -39,6 +41,7 @@ struct SecurityCalls {
   GetKernelObjectSecurityFn getKernelObjectSecurity = nullptr;
   GetSecurityDescriptorOwnerFn getSecurityDescriptorOwner = nullptr;
   EqualSidFn equalSid = nullptr;
+  SetKernelObjectSecurityFn setKernelObjectSecurity = nullptr;
   bool found = false;
 };
 
@@ -64,7 +67,8 @@ const SecurityCalls& securityCalls() {
         lookUp(library, "SetSecurityDescriptorControl", found.setSecurityDescriptorControl) &&
         lookUp(library, "GetKernelObjectSecurity", found.getKernelObjectSecurity) &&
         lookUp(library, "GetSecurityDescriptorOwner", found.getSecurityDescriptorOwner) &&
-        lookUp(library, "EqualSid", found.equalSid);
+        lookUp(library, "EqualSid", found.equalSid) &&
+        lookUp(library, "SetKernelObjectSecurity", found.setKernelObjectSecurity);
     return found;
   }();
   return calls;
@@ -128,6 +132,22 @@ bool OwnerOnly::make() {
   attributes_.nLength = sizeof attributes_;
   attributes_.lpSecurityDescriptor = descriptor;
   attributes_.bInheritHandle = FALSE;
+  return true;
+}
+
+bool OwnerOnly::applyTo(HANDLE handle) {
+  const SecurityCalls& calls = securityCalls();
+  if (!calls.found) {
+    errno = ENOSYS;
+    return false;
+  }
+  // The list replaces the file's whole list; the descriptor is protected, so
+  // nothing is inherited into it.
+  if (!calls.setKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION,
+                                     reinterpret_cast<PSECURITY_DESCRIPTOR>(descriptor_))) {
+    failWithLastError();
+    return false;
+  }
   return true;
 }
 

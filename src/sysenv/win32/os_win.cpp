@@ -1,9 +1,11 @@
-// os_win.cpp - file services on Windows: CreateFileA, ReadFile, WriteFile,
+// os_win.cpp - file services on Windows: CreateFileW, ReadFile, WriteFile,
 // SetFilePointer, GetFileSize, FlushFileBuffers and SetFileTime, CloseHandle.
 //
-// Only regular disk files are handed out: a pipe, a device (CON, NUL, COM1)
-// or a directory is closed again at once and refused, whatever the flags ask,
-// so no read of the filter ever waits on one. Truncation happens after the
+// Paths are opened in their long form (SystemPath), which also refuses
+// device and network paths before any open. Only regular disk files are
+// handed out: a pipe, a device or a directory that still opens is closed
+// again at once and refused, whatever the flags ask, so no read of the
+// filter ever waits on one. Truncation happens after the
 // checks, so nothing but a regular file that passed them is ever emptied. Delete-on-close is the
 // system's own (FILE_FLAG_DELETE_ON_CLOSE): it removes the file that was opened, whatever the
 // current directory is by the time the handle closes.
@@ -85,26 +87,45 @@ DWORD shareModeOf() {
   return share;
 }
 
-using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 
-// GetFinalPathNameByHandleA (Windows Vista on), looked up by name once.
+// GetFinalPathNameByHandleW (Windows Vista on), looked up by name once.
 GetFinalPathFn getFinalPath() {
   static const GetFinalPathFn function = [] {
     const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
     if (kernel == nullptr) return GetFinalPathFn{nullptr};
     return reinterpret_cast<GetFinalPathFn>(
-        reinterpret_cast<void*>(::GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "GetFinalPathNameByHandleW")));
   }();
   return function;
 }
 
 // The last part of a path, after its last "/" or "\".
-const char* lastPartOf(const char* path) {
-  const char* last = path;
-  for (const char* at = path; *at != '\0'; ++at) {
-    if (*at == '/' || *at == '\\') last = at + 1;
+const wchar_t* lastPartOf(const wchar_t* path) {
+  const wchar_t* last = path;
+  for (const wchar_t* at = path; *at != L'\0'; ++at) {
+    if (*at == L'/' || *at == L'\\') last = at + 1;
   }
   return last;
+}
+
+// A name from a call that writes it into a buffer of `size` units and returns
+// its length, or the size it needs when the buffer is too small, or 0 when it
+// fails: in a block to release with freeWide, or null.
+template <typename Fill>
+wchar_t* nameFrom(Fill fill) {
+  wchar_t none = L'\0';
+  DWORD size = fill(&none, 0);
+  for (int attempt = 0; attempt < 3 && size != 0; ++attempt) {
+    auto* buffer =
+        static_cast<wchar_t*>(::HeapAlloc(::GetProcessHeap(), 0, size * sizeof(wchar_t)));
+    if (buffer == nullptr) return nullptr;
+    const DWORD got = fill(buffer, size);
+    if (got != 0 && got < size) return buffer;
+    freeWide(buffer);
+    size = got;  // grew meanwhile (a rename), or failed
+  }
+  return nullptr;
 }
 
 // Fails (false, errno set) when the open file does not pass the checks that
@@ -112,7 +133,7 @@ const char* lastPartOf(const char* path) {
 // a pipe or a device (CON, NUL, COM1) with ENXIO, whatever the flags; with
 // kOsOpenNoLink a reparse point (a symbolic link, a junction) fails with
 // ELOOP, and with kOsOpenPrivate a file of another owner with EACCES.
-bool passesChecks(HANDLE handle, const char* path, uint32_t flags) {
+bool passesChecks(HANDLE handle, const SystemPath& path, uint32_t flags) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     errno = ENXIO;
     return false;
@@ -123,7 +144,7 @@ bool passesChecks(HANDLE handle, const char* path, uint32_t flags) {
     return false;
   }
   if ((flags & kOsOpenNoLink) && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-                                  reachedThroughLink(handle, path))) {
+                                  reachedThroughLink(handle, path.wide()))) {
     errno = ELOOP;
     return false;
   }
@@ -158,10 +179,9 @@ bool sameFile(HANDLE a, HANDLE b) {
 // opened as) through a short-lived writing handle: TRUNCATE_EXISTING needs
 // write access. That handle opens no link, and it empties only the file
 // already open, not what the path names by now. 0 or -1 with errno.
-int32_t emptyThroughWriter(HANDLE handle, const char* path) {
-  const HANDLE writer =
-      ::CreateFileA(path, GENERIC_WRITE, shareModeOf(), nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+int32_t emptyThroughWriter(HANDLE handle, const SystemPath& path) {
+  const HANDLE writer = openPath(path, GENERIC_WRITE, shareModeOf(), nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (writer == INVALID_HANDLE_VALUE) return failWithLastError();
   int32_t done = -1;
   if (sameFile(handle, writer)) {
@@ -175,11 +195,11 @@ int32_t emptyThroughWriter(HANDLE handle, const char* path) {
   return done;
 }
 
-// The reason a CreateFileA of `path` failed with `code`: a directory opened
+// The reason an open of `path` failed with `code`: a directory opened
 // without backup semantics is refused as access denied, and told here.
-int reasonOfFailedOpen(const char* path, DWORD code) {
+int reasonOfFailedOpen(const SystemPath& path, DWORD code) {
   if (code == ERROR_ACCESS_DENIED) {
-    const DWORD attributes = ::GetFileAttributesA(path);
+    const DWORD attributes = ::GetFileAttributesW(path.wide());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return EISDIR;
     }
@@ -266,17 +286,28 @@ bool positionOf(HANDLE handle, uint64_t& position) {
 // it follows without showing it (wine shows a Unix symbolic link so): the
 // file's own name, as the system gives it, is not the one asked for. The
 // name asked for is compared in its long form. Where the system cannot give
-// the names, nothing is found.
-bool reachedThroughLink(HANDLE handle, const char* path) {
+// the file's name, nothing is found.
+bool reachedThroughLink(HANDLE handle, const wchar_t* path) {
   const GetFinalPathFn finalPath = getFinalPath();
   if (finalPath == nullptr) return false;
-  char opened[kPathMax];
-  const DWORD openedLength = finalPath(handle, opened, sizeof opened, 0);
-  if (openedLength == 0 || openedLength >= sizeof opened) return false;
-  char asked[kPathMax];
-  const DWORD askedLength = ::GetLongPathNameA(path, asked, sizeof asked);
-  const char* askedName = askedLength != 0 && askedLength < sizeof asked ? asked : path;
-  return ::_stricmp(lastPartOf(opened), lastPartOf(askedName)) != 0;
+  wchar_t* opened =
+      nameFrom([&](wchar_t* buffer, DWORD size) { return finalPath(handle, buffer, size, 0); });
+  if (opened == nullptr) return false;
+  wchar_t* asked =
+      nameFrom([&](wchar_t* buffer, DWORD size) { return ::GetLongPathNameW(path, buffer, size); });
+  const bool differ =
+      ::_wcsicmp(lastPartOf(opened), lastPartOf(asked != nullptr ? asked : path)) != 0;
+  freeWide(asked);
+  freeWide(opened);
+  return differ;
+}
+
+bool reachedThroughLink(HANDLE handle, const char* path) {
+  wchar_t* wide = widen(path);
+  if (wide == nullptr) return false;
+  const bool through = reachedThroughLink(handle, wide);
+  freeWide(wide);
+  return through;
 }
 
 int errnoOf(DWORD code) {
@@ -324,26 +355,31 @@ OsFile osOpen(const char* path, uint32_t flags, int32_t /*mode*/) {
     return kOsNoFile;
   }
   if (osFileFaultFires(OsFileOp::kOpen, EACCES)) return kOsNoFile;
-  if (!pathFits(path)) return kOsNoFile;
+  SystemPath target;
+  if (!target.make(path)) return kOsNoFile;
   const bool isPrivate = (flags & kOsOpenPrivate) != 0;
   const DWORD access = accessOf(flags);
   DWORD systemFlags = FILE_ATTRIBUTE_NORMAL | systemFlagsOf(flags);
   // The link itself is opened, so that the checks see it and refuse it.
   if (flags & kOsOpenNoLink) systemFlags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  // A private file is made its user's alone; an existing one's owner is read.
+  // A private file is made its user's alone; an existing one's owner is read,
+  // and its access list replaced.
   OwnerOnly ownerOnly;
   if (isPrivate && !ownerOnly.make()) return kOsNoFile;
-  const HANDLE handle = ::CreateFileA(path, access | (isPrivate ? READ_CONTROL : 0), shareModeOf(),
-                                      isPrivate ? ownerOnly.attributes() : nullptr,
-                                      dispositionOf(flags), systemFlags, nullptr);
+  const HANDLE handle =
+      openPath(target, access | (isPrivate ? READ_CONTROL | WRITE_DAC : 0), shareModeOf(),
+               isPrivate ? ownerOnly.attributes() : nullptr, dispositionOf(flags), systemFlags);
   if (handle == INVALID_HANDLE_VALUE) {
-    errno = reasonOfFailedOpen(path, ::GetLastError());
+    errno = reasonOfFailedOpen(target, ::GetLastError());
     return kOsNoFile;
   }
-  if (!passesChecks(handle, path, flags)) return closeAndFail(handle);
+  if (!passesChecks(handle, target, flags)) return closeAndFail(handle);
+  // A file that was there keeps its own list at the open: the owner-only one
+  // replaces it before the handle is handed out.
+  if (isPrivate && !ownerOnly.applyTo(handle)) return closeAndFail(handle);
   if (flags & kOsOpenTruncate) {
     const int32_t emptied =
-        (access & GENERIC_WRITE) ? emptyFile(handle) : emptyThroughWriter(handle, path);
+        (access & GENERIC_WRITE) ? emptyFile(handle) : emptyThroughWriter(handle, target);
     if (emptied != 0) return closeAndFail(handle);
   }
   return toFile(handle);
@@ -444,18 +480,19 @@ int32_t osClose(OsFile file) {
 
 int32_t osUnlink(const char* path) {
   if (path == nullptr) return failWith(EINVAL);
-  if (!pathFits(path)) return -1;
+  SystemPath target;
+  if (!target.make(path)) return -1;
   // Windows deletes a link itself, never the file it names. A link that the
   // system follows without showing it (a Unix symbolic link under wine, whose
   // deletion removes the file it names) is refused instead.
-  const HANDLE probe = ::CreateFileA(path, FILE_READ_ATTRIBUTES, shareModeOf(), nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE probe = openPath(target, FILE_READ_ATTRIBUTES, shareModeOf(), nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT);
   if (probe != INVALID_HANDLE_VALUE) {
-    const bool throughLink = reachedThroughLink(probe, path);
+    const bool throughLink = reachedThroughLink(probe, target.wide());
     ::CloseHandle(probe);
     if (throughLink) return failWith(EPERM);
   }
-  return ::_unlink(path) == 0 ? 0 : -1;
+  return ::DeleteFileW(target.wide()) ? 0 : failWithLastError();
 }
 
 size_t osMallocSize(const void* block) {

@@ -76,9 +76,13 @@ TEST(DebugLogWin, ANewLogIsTheUsersAlone) {
   EXPECT_EQ(winetest::ownerOnlyProblems(hardening::kLogName), "");
 }
 
+// The reused log is given the owner-only list before the first line goes
+// in, whatever list it had (here one that lets everyone read it).
 TEST(DebugLogWin, AnUndeletableLogOfTheUserIsEmptiedAndReused) {
   hardening::InTempDir cwd;
   cwd.dir().write(hardening::kLogName, kPrecious);
+  ASSERT_TRUE(winetest::grantEveryoneRead(hardening::kLogName));
+  ASSERT_NE(winetest::ownerOnlyProblems(hardening::kLogName), "") << "the case shows nothing";
   {
     Undeletable held(hardening::kLogName);
     ASSERT_TRUE(held.held());
@@ -88,6 +92,8 @@ TEST(DebugLogWin, AnUndeletableLogOfTheUserIsEmptiedAndReused) {
   EXPECT_TRUE(log.starts_with(kLogStarts)) << log;
   EXPECT_NE(log.find("secret text"), std::string::npos);
   EXPECT_EQ(log.find(kPrecious), std::string::npos) << "the old contents are gone";
+  EXPECT_EQ(winetest::ownerOnlyProblems(hardening::kLogName), "")
+      << "document text went into a file others may read";
 }
 
 TEST(DebugLogWin, AnUndeletableLogOfAnotherUserMeansNoLog) {
@@ -98,12 +104,14 @@ TEST(DebugLogWin, AnUndeletableLogOfAnotherUserMeansNoLog) {
                                 [&] { return winetest::ownerOf(hardening::kLogName) != user; })) {
     GTEST_SKIP() << "no file of another owner can be made here (Windows)";
   }
+  ASSERT_TRUE(winetest::grantEveryoneRead(hardening::kLogName));
   {
     Undeletable held(hardening::kLogName);
     ASSERT_TRUE(held.held());
     convertOnce();
   }
   EXPECT_EQ(hardening::readFile(hardening::kLogName), kPrecious);
+  EXPECT_NE(winetest::ownerOnlyProblems(hardening::kLogName), "") << "a log refused keeps its list";
 }
 
 // A link in the log's place never leads the filter to the file it names.

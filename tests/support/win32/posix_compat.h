@@ -1,7 +1,8 @@
 // posix_compat.h - the few POSIX calls the tests use for their own set-up
 // (temporary folders, status), on the Windows runtime library. Forced into
-// every test of the Windows builds by cmake/windows.cmake; the filter and its
-// environment layer never see it.
+// every test program of the Windows builds by flt_test_program
+// (cmake/test-platform.cmake); the filter and its environment layer never see
+// it.
 #ifndef TESTS_SUPPORT_WIN32_POSIX_COMPAT_H
 #define TESTS_SUPPORT_WIN32_POSIX_COMPAT_H
 

@@ -144,6 +144,31 @@ inline std::vector<std::string> grantedTo(const std::string& path) {
   return granted;
 }
 
+/// Gives `path` an access list that lets everyone read it beside its user,
+/// as a file left by another program may have; false when it cannot.
+inline bool grantEveryoneRead(const std::string& path) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(8) unsigned char user[128];
+  DWORD size = 0;
+  const bool read = ::GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+  ::CloseHandle(token);
+  PSID everyone = nullptr;
+  if (!read || !::ConvertStringSidToSidA("S-1-1-0", &everyone)) return false;
+  alignas(8) unsigned char aclBytes[256];
+  auto* acl = reinterpret_cast<PACL>(aclBytes);
+  SECURITY_DESCRIPTOR descriptor;
+  const bool made = ::InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) &&
+                    ::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS,
+                                          reinterpret_cast<TOKEN_USER*>(user)->User.Sid) &&
+                    ::AddAccessAllowedAce(acl, ACL_REVISION, FILE_GENERIC_READ, everyone) &&
+                    ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                    ::SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+                    ::SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, &descriptor);
+  ::LocalFree(everyone);
+  return made;
+}
+
 /// wine's own entry for the system account, which it adds to every access
 /// list it reports (Windows keeps a list as it was given).
 inline constexpr char kWineSystemAccount[] = "S-1-5-18";

@@ -23,12 +23,16 @@ class HazardFile {
   const std::string& path() const { return path_; }
   /// Empty when made; else why it could not be.
   const std::string& skipReason() const { return skip_; }
+  /// What the tool calls the hazard when it refuses it ("a FIFO"): a name
+  /// the platform refuses before any open is "a device or pipe name".
+  const std::string& refusedAs() const { return refusedAs_; }
 
  private:
   void makeLink(const std::string& target, const std::string& path);
 
   std::string path_;
   std::string skip_;
+  std::string refusedAs_;
   void* pipe_ = nullptr;  // the server end of a Windows named pipe
 };
 

@@ -18,6 +18,7 @@
 #include "os_stat.h"
 #include "sysenv/os.h"
 #include "sysenv/os_services.h"
+#include "support/win32/long_tree.h"
 #include "support/win32/wine_unix.h"
 #include "unit/sysenv_temp_dir.h"
 
@@ -166,6 +167,254 @@ TEST_F(SysenvWin, ExclusiveCreateNeverFollowsALink) {
   EXPECT_FALSE(exists(path("missing")));
 }
 
+// A private open of an existing file of the user gives it the owner-only
+// access list before the handle is handed out, whatever list it had (here
+// one that lets everyone read it). A file of another owner is refused and
+// keeps its list.
+TEST_F(SysenvWin, PrivateOpenOfAnExistingFileLeavesItToItsUser) {
+  constexpr uint32_t kEmptyForWriting = kOsOpenWriteOnly | kOsOpenTruncate;
+  struct Case {
+    const char* label;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"emptied for writing", kEmptyForWriting},
+      {"reused as the debug log is", kEmptyForWriting | kOsOpenRegularOnly | kOsOpenNoLink},
+      {"written at its start", kOsOpenWriteCreate},
+      {"read", kOsOpenReadRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = makeFile("old", "abcdef");
+    ASSERT_TRUE(winetest::grantEveryoneRead(file));
+    ASSERT_NE(winetest::ownerOnlyProblems(file), "") << "the case shows nothing";
+    const OsFile handle = osOpen(file.c_str(), c.flags | kOsOpenPrivate, 0);
+    ASSERT_NE(handle, kOsNoFile);
+    EXPECT_EQ(winetest::ownerOnlyProblems(file), "") << "while open";
+    EXPECT_EQ(osClose(handle), 0);
+    std::filesystem::remove(file);
+  }
+
+  const std::string others = makeFile("others", "abcdef");
+  ASSERT_TRUE(winetest::grantEveryoneRead(others));
+  const std::string user = winetest::processUser();
+  if (!winetest::runUnixProgram("/bin/chown 65534 " + winetest::unixPathOf(others),
+                                [&] { return winetest::ownerOf(others) != user; })) {
+    GTEST_SKIP() << "no file of another owner can be made here";
+  }
+  errno = 0;
+  EXPECT_EQ(osOpen(others.c_str(), kEmptyForWriting | kOsOpenPrivate, 0), kOsNoFile);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_NE(winetest::ownerOnlyProblems(others), "") << "a file refused keeps its list";
+  EXPECT_EQ(readFile(others), "abcdef");
+}
+
+// Paths of MAX_PATH bytes and more open like any other, through their
+// "\\?\" form: absolute, relative to the current directory, with "/" or
+// ".." in them; created, emptied, deleted. Only beyond the system's own
+// limit of 32767 UTF-16 units is a path too long.
+TEST_F(SysenvWin, LongPathsOpenLikeAnyOther) {
+  winetest::LongTree tree(root_, 300);
+  ASSERT_FALSE(tree.deepest().empty());
+  const std::string file = tree.write("doc.xml", "<d>deep</d>");
+  ASSERT_GT(file.size(), size_t{MAX_PATH});
+  std::string slashes = file;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  const std::string roundabout = tree.deepest() + "\\..\\" + tree.deepestName() + "\\doc.xml";
+  struct Case {
+    const char* label;
+    std::string path;
+    uint32_t flags;
+  };
+  const Case reads[] = {
+      {"absolute", file, kOsOpenReadRegular},
+      {"with slashes", slashes, kOsOpenReadRegular},
+      {"with ..", roundabout, kOsOpenReadRegular},
+      {"no link", file, kOsOpenReadRegular | kOsOpenNoLink},
+      {"private", file, kOsOpenReadRegular | kOsOpenPrivate},
+      {"as given in the \\\\?\\ form", "\\\\?\\" + file, kOsOpenReadRegular},
+  };
+  for (const Case& c : reads) {
+    SCOPED_TRACE(c.label);
+    const OsFile handle = osOpen(c.path.c_str(), c.flags, 0);
+    ASSERT_NE(handle, kOsNoFile) << errno;
+    char bytes[16] = {};
+    EXPECT_EQ(osRead(handle, bytes, sizeof bytes), 11);
+    EXPECT_STREQ(bytes, "<d>deep</d>");
+    EXPECT_EQ(osClose(handle), 0);
+  }
+
+  const std::string made = tree.deepest() + "\\made.log";
+  tree.remember(made);
+  const OsFile created =
+      osOpen(made.c_str(), kOsOpenWriteCreate | kOsOpenExclusive | kOsOpenPrivate, 0);
+  ASSERT_NE(created, kOsNoFile) << errno;
+  EXPECT_EQ(osWrite(created, "xy", 2), 2);
+  EXPECT_EQ(osClose(created), 0);
+  EXPECT_EQ(winetest::LongTree::read(made), std::string("xy"));
+
+  // Emptied through a handle for reading only (a second, writing handle).
+  const OsFile emptied = osOpen(made.c_str(), kOsOpenTruncate, 0);
+  ASSERT_NE(emptied, kOsNoFile) << errno;
+  EXPECT_EQ(osFileSize(emptied), 0);
+  EXPECT_EQ(osClose(emptied), 0);
+
+  EXPECT_EQ(osUnlink(made.c_str()), 0) << errno;
+  EXPECT_EQ(winetest::LongTree::read(made), std::nullopt);
+  errno = 0;
+  EXPECT_EQ(osOpen(made.c_str(), kOsOpenReadExisting, 0), kOsNoFile);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// Checks that opening `path` fails with `reason`; a handle that opened all
+// the same is closed again, so that a failed case leaves nothing open.
+void expectOpenRefused(const std::string& path, uint32_t flags, int reason) {
+  errno = 0;
+  const OsFile handle = osOpen(path.c_str(), flags, 0);
+  const int why = errno;
+  EXPECT_EQ(handle, kOsNoFile);
+  EXPECT_EQ(why, reason);
+  if (handle != kOsNoFile) osClose(handle);
+}
+
+// A named pipe server that notes whether a client connected to it.
+class WatchedPipe {
+ public:
+  explicit WatchedPipe(const std::string& name)
+      : name_("\\\\.\\pipe\\" + name),
+        server_(::CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                   PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr)),
+        event_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    overlapped_.hEvent = event_;
+    if (server_ != INVALID_HANDLE_VALUE && !::ConnectNamedPipe(server_, &overlapped_)) {
+      const DWORD why = ::GetLastError();
+      listening_ = why == ERROR_IO_PENDING;
+      connectedEarly_ = why == ERROR_PIPE_CONNECTED;
+    }
+  }
+  ~WatchedPipe() {
+    ::CancelIo(server_);
+    ::CloseHandle(server_);
+    ::CloseHandle(event_);
+  }
+  bool listening() const { return listening_; }
+  /// True when a client has connected since the server began to listen.
+  bool connected() const {
+    return connectedEarly_ || ::WaitForSingleObject(event_, 100) == WAIT_OBJECT_0;
+  }
+
+ private:
+  std::string name_;
+  HANDLE server_;
+  HANDLE event_;
+  OVERLAPPED overlapped_{};
+  bool listening_ = false;
+  bool connectedEarly_ = false;
+};
+
+// Device paths (pipes, devices, the system's own namespaces) and network
+// paths are refused before anything is opened: a pipe's server never sees
+// a client, a share never sees the user. Devices fail with ENXIO, as a
+// device that opened would; network paths with EACCES. The deletion is
+// refused alike. The name given to each case's pipe is NAME.
+TEST_F(SysenvWin, DeviceAndNetworkPathsAreRefusedBeforeAnyOpen) {
+  struct Case {
+    const char* label;
+    std::string path;
+    int reason;
+  };
+  const Case cases[] = {
+      {"pipe", "\\\\.\\pipe\\NAME", ENXIO},
+      {"pipe with slashes", "//./pipe/NAME", ENXIO},
+      {"pipe, mixed separators", "\\\\.\\pipe/NAME", ENXIO},
+      {"pipe in the \\\\?\\ form", "\\\\?\\pipe\\NAME", ENXIO},
+      {"pipe with \\\\?/", "\\\\?/pipe/NAME", ENXIO},
+      {"pipe through GLOBALROOT", "\\\\?\\GLOBALROOT\\Device\\NamedPipe\\NAME", ENXIO},
+      {"pipe in the system's namespace", "\\??\\pipe\\NAME", ENXIO},
+      {"pipe on this machine as a server", "\\\\localhost\\pipe\\NAME", EACCES},
+      {"pipe on a server by address", "\\\\127.0.0.1\\pipe\\NAME", EACCES},
+      {"pipe on a server, \\\\?\\UNC", "\\\\?\\UNC\\localhost\\pipe\\NAME", EACCES},
+      {"pipe on a server, slashes", "//localhost/pipe/NAME", EACCES},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name =
+        "sysenv-watch-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    std::string target = c.path;
+    target.replace(target.find("NAME"), 4, name);
+    {
+      WatchedPipe pipe(name);
+      ASSERT_TRUE(pipe.listening());
+      expectOpenRefused(target, kOsOpenReadRegular, c.reason);
+      EXPECT_FALSE(pipe.connected()) << "the open reached the pipe";
+    }
+    {
+      WatchedPipe pipe(name);
+      ASSERT_TRUE(pipe.listening());
+      errno = 0;
+      EXPECT_EQ(osUnlink(target.c_str()), -1);
+      EXPECT_EQ(errno, c.reason);
+      EXPECT_FALSE(pipe.connected()) << "the deletion reached the pipe";
+    }
+  }
+  // Devices by their reserved names, which the system turns into \\.\ paths,
+  // and the shares of plain network paths.
+  const Case others[] = {
+      {"NUL", "NUL", ENXIO},
+      {"CON", "con", ENXIO},
+      {"COM1", "COM1", ENXIO},
+      {"NUL in a folder", path("NUL"), ENXIO},
+      {"NUL as a device path", "\\\\.\\NUL", ENXIO},
+      {"a volume", "\\\\.\\C:", ENXIO},
+      {"a disk", "\\\\.\\PhysicalDrive0", ENXIO},
+      {"\\\\.\\ alone", "\\\\.\\", ENXIO},
+      {"\\\\? alone", "\\\\?", ENXIO},
+      {"a share", "\\\\server\\share\\doc.xml", EACCES},
+      {"a share with slashes", "//server/share/doc.xml", EACCES},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.label);
+    expectOpenRefused(c.path, kOsOpenReadExisting, c.reason);
+  }
+}
+
+// A name with a part that ends in a dot or a space is no name Windows keeps:
+// the system drops those, and would open another file than the one named.
+// It is refused as such (EINVAL), not taken for a link (ELOOP), and nothing
+// is opened, written or deleted. "." and ".." parts are no such names, and
+// a path already in the "\\?\" form is taken as it is.
+TEST_F(SysenvWin, NamesTheSystemWouldRewriteAreRefused) {
+  const std::string file = makeFile("f", "abc");
+  ASSERT_EQ(::mkdir(path("d").c_str(), 0700), 0);
+  makeFile("d/g", "ghi");
+  const char* const names[] = {"f.", "f ", "f. .", "f...", "d./g", "d /g", "d.\\g"};
+  const uint32_t flagSets[] = {kOsOpenReadRegular, kOsOpenReadRegular | kOsOpenNoLink,
+                               kOsOpenWriteCreate, kOsOpenWriteOnly | kOsOpenTruncate};
+  for (const char* name : names) {
+    for (const uint32_t flags : flagSets) {
+      SCOPED_TRACE(std::string(name) + ", flags " + std::to_string(flags));
+      expectOpenRefused(path(name), flags, EINVAL);
+    }
+    errno = 0;
+    EXPECT_EQ(osUnlink(path(name).c_str()), -1);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  EXPECT_EQ(readFile(file), "abc");
+  EXPECT_EQ(readFile(path("d/g")), "ghi");
+
+  for (const std::string& same : {path("./f"), path("d/../f"), path("d\\..\\f"), "\\\\?\\" + [&] {
+                                    std::string whole = std::filesystem::absolute(file).string();
+                                    std::replace(whole.begin(), whole.end(), '/', '\\');
+                                    return whole;
+                                  }()}) {
+    SCOPED_TRACE(same);
+    const OsFile handle = osOpen(same.c_str(), kOsOpenReadRegular | kOsOpenNoLink, 0);
+    ASSERT_NE(handle, kOsNoFile) << errno;
+    EXPECT_EQ(osClose(handle), 0);
+  }
+}
+
 // The system's error codes become errno values; the table's four and the
 // others the layer translates.
 TEST_F(SysenvWin, SystemErrorsAreTranslated) {
@@ -185,7 +434,7 @@ TEST_F(SysenvWin, SystemErrorsAreTranslated) {
       {"path not found (3)", path("no/such/dir/f"), kOsOpenReadExisting, ENOENT},
       {"file exists (80)", file, kOsOpenWriteCreate | kOsOpenExclusive, EEXIST},
       {"sharing violation (32)", path("locked"), kOsOpenReadExisting, EACCES},
-      {"path of MAX_PATH bytes", path(std::string(MAX_PATH, 'x')), kOsOpenReadExisting,
+      {"path beyond 32767 UTF-16 units", path(std::string(32767, 'x')), kOsOpenReadExisting,
        ENAMETOOLONG},
   };
   for (const Case& c : cases) {

@@ -20,9 +20,11 @@ HazardFile::HazardFile(Hazard hazard, const std::string& path, const std::string
   switch (hazard) {
     case Hazard::kFifo:
       if (::mkfifo(path.c_str(), 0600) != 0) skip_ = "mkfifo failed";
+      refusedAs_ = "a FIFO";
       break;
     case Hazard::kDevice:
       path_ = kDevice;
+      refusedAs_ = "a character device";
       break;
     case Hazard::kUnreadable:
       if (FILE* file = std::fopen(path.c_str(), "wb")) std::fclose(file);

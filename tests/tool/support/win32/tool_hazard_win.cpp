@@ -44,6 +44,7 @@ HazardFile::HazardFile(Hazard hazard, const std::string& path, const std::string
   switch (hazard) {
     case Hazard::kFifo: {
       path_ = newPipeName();
+      refusedAs_ = "a device or pipe name";
       const HANDLE pipe =
           ::CreateNamedPipeA(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                              kPipeBuffer, kPipeBuffer, 0, nullptr);
@@ -56,6 +57,7 @@ HazardFile::HazardFile(Hazard hazard, const std::string& path, const std::string
     }
     case Hazard::kDevice:
       path_ = kDevice;
+      refusedAs_ = "a character device";
       break;
     case Hazard::kUnreadable:
       skip_ = "not made on Windows: a file that its own user cannot read needs an access list";

@@ -6,7 +6,7 @@
 # a style.xml that links to itself cannot be opened, as on Linux.
 #   check-wine-links.sh <build directory>
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,7 +6,7 @@
 # line feeds). A runner (wine-run) goes before the tool when given.
 #   check-example-listing.sh <lf|crlf> <tool> [runner]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 ends=$1
 tool=$2
 runner=${3:-}
