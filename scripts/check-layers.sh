@@ -17,7 +17,7 @@
 #   tests/hardening/ the interfaces sysenv/os.h (fault injection), core/core.h
 #                    and core/poison.h (what a returned token's slot holds)
 #   tests/unit/      any header of the test's layer and below; the layer of each
-#                    test is in unit_layers below
+#                    test is in unit_layers below (one of no layer: nothing of src/)
 #   other tests/     nothing of src/ (they drive the module through host/lib)
 set -euo pipefail
 top=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -149,17 +149,16 @@ for part in host bench fuzz tests; do
     unit_rank=-1
     if [ "$allowed" = LAYER ]; then
       unit=$(unit_layer_of "${rel#tests/unit/}")
-      if [ -z "$unit" ]; then
-        grep -q -E '^\s*#\s*include\s+"' "$file" && report "$rel: a unit test of no layer (add it to unit_layers)"
-        continue
-      fi
-      unit_rank=$(rank "$unit")
+      unit_rank=-2  # a unit test of no layer may include nothing of src/
+      [ -z "$unit" ] || unit_rank=$(rank "$unit")
     fi
     while IFS=: read -r line header; do
       [ -n "$header" ] || continue
       while IFS= read -r target; do
         [ -n "$target" ] || continue
-        if [ "$unit_rank" -ge 0 ]; then
+        if [ "$unit_rank" -eq -2 ]; then
+          report "$rel:$line: a unit test of no layer (add it to unit_layers) includes $header"
+        elif [ "$unit_rank" -ge 0 ]; then
           to=$(rank "${target%%/*}")
           [ "$to" -le "$unit_rank" ] && [ "${target%%/*}" != probe ] && continue
           report "$rel:$line: a test of $unit includes ${target%%/*}, a layer above it: $header"

@@ -31,7 +31,7 @@ for want in "core includes filter" "markup.cpp:.*platform code outside sysenv" \
   "host/tool/main.cpp:.*past its doors: core/messages.h" \
   "platform_win.cpp:.*past its doors: os_win.h" "bench/main.cpp:.*past its doors" \
   "service_test.cpp:.*past its doors" "bytes_test.cpp:.*test of core includes style" \
-  "planted_test.cpp: a unit test of no layer"; do
+  "planted_test.cpp:.*a unit test of no layer"; do
   grep -q -E "$want" <<<"$out" || { echo "not reported: $want"; echo "$out"; exit 1; }
 done
 echo "planted faults reported"
