@@ -58,6 +58,7 @@ unit_layers=(
   'entity_*' convert
   'field_value_*' convert
   'log_mirror_*' convert
+  'probe_*' probe
 )
 
 problems=0
