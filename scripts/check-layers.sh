@@ -161,7 +161,12 @@ for part in host bench fuzz tests; do
           report "$rel:$line: a unit test of no layer (add it to unit_layers) includes $header"
         elif [ "$unit_rank" -ge 0 ]; then
           to=$(rank "${target%%/*}")
-          [ "$to" -le "$unit_rank" ] && [ "${target%%/*}" != probe ] && continue
+          # The probe is seen only by its own tests; other layers by the tests above them.
+          if [ "${target%%/*}" = probe ]; then
+            [ "$unit" = probe ] && continue
+          elif [ "$to" -le "$unit_rank" ]; then
+            continue
+          fi
           report "$rel:$line: a test of $unit includes ${target%%/*}, a layer above it: $header"
         elif ! tr ' ' '\n' <<<"$allowed" | grep -qxF "$target"; then
           report "$rel:$line: reaches into src/ past its doors: $header (src/$target)"

@@ -4,8 +4,8 @@
 # platform header outside sysenv, the parser's header in core and the module
 # including the probe; outside src/ a header of src/ included from host/ (by
 # its folder, and by a bare name from the Windows tool), from bench/ and from
-# a module test, a unit test including a layer above its own, and a unit test
-# of no layer.
+# a module test, a unit test including a layer above its own or the probe,
+# and a unit test of no layer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 copy=$(mktemp -d)
@@ -22,6 +22,7 @@ echo '#include "os_win.h"' >>"$copy/host/tool/win32/platform_win.cpp"
 echo '#include "sysenv/os.h"' >>"$copy/bench/main.cpp"
 echo '#include "core/core.h"' >>"$copy/tests/module/service_test.cpp"
 echo '#include "style/rules.h"' >>"$copy/tests/unit/bytes_test.cpp"
+echo '#include "probe/rule_probe.h"' >>"$copy/tests/unit/grow_buffer_test.cpp"
 echo '#include "core/core.h"' >"$copy/tests/unit/planted_test.cpp"
 if out=$("$top/scripts/check-layers.sh" "$copy"); then
   echo "the check passed a tree with planted faults"; exit 1
@@ -31,6 +32,7 @@ for want in "core includes filter" "markup.cpp:.*platform code outside sysenv" \
   "host/tool/main.cpp:.*past its doors: core/messages.h" \
   "platform_win.cpp:.*past its doors: os_win.h" "bench/main.cpp:.*past its doors" \
   "service_test.cpp:.*past its doors" "bytes_test.cpp:.*test of core includes style" \
+  "grow_buffer_test.cpp:.*test of core includes probe" \
   "planted_test.cpp:.*a unit test of no layer"; do
   grep -q -E "$want" <<<"$out" || { echo "not reported: $want"; echo "$out"; exit 1; }
 done
