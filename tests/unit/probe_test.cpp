@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,36 +45,20 @@ std::string describe(const probe::RuleSetView& rules) {
   return text;
 }
 
-const char* verdictName(ElementVerdict verdict) {
-  switch (verdict) {
-    case ElementVerdict::kTaken:
-      return "taken";
-    case ElementVerdict::kFailed:
-      return "failed";
-    case ElementVerdict::kUnknownElement:
-      return "unknown";
-    case ElementVerdict::kFirstNotXmltag:
-      return "first-not-xmltag";
-    case ElementVerdict::kEmptyValue:
-      return "empty";
-    case ElementVerdict::kAfterIgnoreAll:
-      return "after-ignore-all";
-    case ElementVerdict::kNoAttribute:
-      return "no-attribute";
-    case ElementVerdict::kRuleKept:
-      return "rule-kept";
-    case ElementVerdict::kVersionKept:
-      return "version-kept";
-  }
-  return "?";
-}
+// The verdicts' names, in the order of ElementVerdict.
+constexpr const char* kVerdictNames[] = {
+    "taken",        "failed",    "unknown",     "first-not-xmltag", "empty", "after-ignore-all",
+    "no-attribute", "rule-kept", "version-kept"};
+static_assert(std::size(kVerdictNames) ==
+              static_cast<std::size_t>(ElementVerdict::kVersionKept) + 1);
 
 // "line element verdict [unread...]" per start tag, joined by " | ".
 std::string describe(const std::vector<probe::ElementSeen>& elements) {
   std::string text;
   for (const probe::ElementSeen& seen : elements) {
     if (!text.empty()) text += " | ";
-    text += std::to_string(seen.line) + " " + seen.element + " " + verdictName(seen.verdict);
+    text += std::to_string(seen.line) + " " + seen.element + " " +
+            kVerdictNames[static_cast<std::size_t>(seen.verdict)];
     for (const std::string& unread : seen.unread) text += " -" + unread;
   }
   return text;
