@@ -12,90 +12,44 @@ TstrWord asWord(T* pointer) {
 
 }  // namespace
 
-const TstrStreamOps CountingStream::kOps = {nullptr, &CountingStream::opsGetToken,
-                                            &CountingStream::opsFreeToken,
-                                            &CountingStream::opsPutToken};
-
 CountingStream::CountingStream(const tstrhost::FilterModule& module, const tstrhost::Driver& driver)
-    : module_(module) {
-  // The stream's own address is its self handle: the ops find it without a lookup.
-  words_[TSTR_STREAM_OPS] = asWord(&kOps);
-  words_[TSTR_STREAM_SELF] = asWord(this);
-  words_[TSTR_STREAM_DRIVER] = asWord(driver.handle());
-  newStatus_ = module_.entries().tstrNew(words_);
-}
-
-CountingStream::~CountingStream() { module_.entries().tstrFree(words_); }
-
-int16_t CountingStream::init(const char* styleDir) {
-  TstrWord record[TSTR_INIT_WORDS] = {};
-  record[TSTR_INIT_STYLE_PATH] = asWord(styleDir);
-  return module_.entries().tstrInit(words_, record);
-}
+    : stream_(module, driver.handle()) {}
 
 int16_t CountingStream::serviceText(std::string_view doc) {
-  document_ = TstrToken{};
-  document_.kind = TSTR_TOK_TEXT;
-  document_.dataB = asWord(doc.data());
-  document_.dataA = static_cast<TstrWord>(doc.size());
+  document_.document = TstrToken{};
+  document_.document.kind = TSTR_TOK_TEXT;
+  document_.document.dataB = asWord(doc.data());
+  document_.document.dataA = static_cast<TstrWord>(doc.size());
   return serviceOne();
 }
 
 int16_t CountingStream::serviceFile(const char* path) {
-  document_ = TstrToken{};
-  document_.kind = TSTR_TOK_FILE;
-  document_.dataA = asWord(path);
+  document_.document = TstrToken{};
+  document_.document.kind = TSTR_TOK_FILE;
+  document_.document.dataA = asWord(path);
   return serviceOne();
 }
 
 int16_t CountingStream::serviceOne() {
-  end_ = TstrToken{};
-  end_.kind = TSTR_TOK_EOF;
-  document_.owner = end_.owner = words_[TSTR_STREAM_SELF] + 1;
-  delivered_ = 0;
-  return module_.entries().tstrService(words_);
+  document_.delivered = 0;
+  return stream_.service(document_, count_);
 }
 
-int16_t CountingStream::opsGetToken(TstrWord self, TstrToken** next) {
-  auto* stream = reinterpret_cast<CountingStream*>(self);
-  if (next == nullptr) return TSTR_STATUS_BAD_ARG;
-  switch (stream->delivered_++) {
-    case 0:
-      *next = &stream->document_;
-      break;
+int16_t CountingStream::OneDocument::next(tstrhost::UpstreamSlot& slot) {
+  switch (delivered++) {
+    case 0: {
+      // The slot's owner, with the document's kind and data.
+      const TstrWord owner = slot.token.owner;
+      slot.token = document;
+      slot.token.owner = owner;
+      return TSTR_STATUS_OK;
+    }
     case 1:
-      *next = &stream->end_;
-      break;
+      slot.token.kind = TSTR_TOK_EOF;
+      return TSTR_STATUS_OK;
     default:
-      *next = nullptr;
-      break;
+      return kNoMoreTokens;
   }
-  return TSTR_STATUS_OK;
-}
-
-void CountingStream::opsFreeToken(TstrToken* /*token*/) {
-  // The upstream tokens live in the stream object: nothing to release.
-}
-
-int CountingStream::opsPutToken(TstrWord self, TstrToken* token) {
-  auto* stream = reinterpret_cast<CountingStream*>(self);
-  if (token == nullptr || token->owner != self) return 0;  // the end token passed on
-  ++stream->made_;
-  if (stream->holding_ || (stream->holdEvery_ != 0 && stream->made_ % stream->holdEvery_ == 0)) {
-    stream->held_.push_back(token);
-    return 0;
-  }
-  if (stream->module_.entries().tstrTokenFree(stream->words_, token) != TSTR_STATUS_OK) {
-    ++stream->releaseFailures_;
-  }
-  return 0;
-}
-
-void CountingStream::releaseHeld() {
-  for (TstrToken* token : held_) {
-    if (module_.entries().tstrTokenFree(words_, token) != TSTR_STATUS_OK) ++releaseFailures_;
-  }
-  held_.clear();
 }
 
 }  // namespace bench

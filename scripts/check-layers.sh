@@ -50,8 +50,10 @@ unit_layers=(
   'win32/sysenv_*' sysenv
   'bytes_*' core
   'grow_buffer_*' core
+  'name_index_*' core
   'style_init_*' filter
   'context_*' filter
+  'document_state_*' filter
   'style_*' style
   'rule_*' style
   'support/rules_text.h' style

@@ -3,6 +3,8 @@
 // a thread-local pointer instead of a locked registry.
 #include "live_stream.h"
 
+#include <utility>
+
 namespace tstrhost {
 namespace {
 
@@ -25,7 +27,8 @@ class Serving {
 const TstrStreamOps LiveStream::kOps = {nullptr, &LiveStream::opsGetToken,
                                         &LiveStream::opsFreeToken, &LiveStream::opsPutToken};
 
-LiveStream::LiveStream(const FilterModule& module, void* driverHandle) : module_(module) {
+LiveStream::LiveStream(const FilterModule& module, void* driverHandle)
+    : module_(module), ledger_(false) {
   // The object's own address is its handle: unique while it lives.
   words_[TSTR_STREAM_OPS] = reinterpret_cast<TstrWord>(&kOps);
   words_[TSTR_STREAM_SELF] = reinterpret_cast<TstrWord>(this);
@@ -33,25 +36,43 @@ LiveStream::LiveStream(const FilterModule& module, void* driverHandle) : module_
   newStatus_ = module_.entries().tstrNew(words_);
 }
 
+LiveStream::LiveStream(const FilterModule& module, void* driverHandle, const TstrStreamOps& ops,
+                       TstrWord self, TokenSource& source, TokenSink& sink)
+    : module_(module), ledger_(true), source_(&source), sink_(&sink) {
+  words_[TSTR_STREAM_OPS] = reinterpret_cast<TstrWord>(&ops);
+  words_[TSTR_STREAM_SELF] = self;
+  words_[TSTR_STREAM_DRIVER] = reinterpret_cast<TstrWord>(driverHandle);
+  newStatus_ = module_.entries().tstrNew(words_);
+}
+
 LiveStream::~LiveStream() { module_.entries().tstrFree(words_); }
 
-int16_t LiveStream::init(const char* styleDir, TstrWord openMode) {
+void LiveStream::freeStream() { module_.entries().tstrFree(words_); }
+
+int16_t LiveStream::init(const char* styleDir, TstrWord openMode, TstrWord word2, TstrWord word3) {
   TstrWord record[TSTR_INIT_WORDS] = {};
+  record[TSTR_INIT_WORD2] = word2;
+  record[TSTR_INIT_WORD3] = word3;
   record[TSTR_INIT_STYLE_PATH] = reinterpret_cast<TstrWord>(styleDir);
   record[TSTR_INIT_OPEN_MODE] = openMode;
   return module_.entries().tstrInit(words_, record);
 }
 
+int16_t LiveStream::initNull() { return module_.entries().tstrInit(words_, nullptr); }
+
+int16_t LiveStream::capabilities(TstrWord* word1) {
+  if (word1 == nullptr) return module_.entries().tstrCapabilities(words_, nullptr);
+  TstrWord record[TSTR_CAPS_WORDS] = {0, *word1};
+  const int16_t status = module_.entries().tstrCapabilities(words_, record);
+  *word1 = record[TSTR_CAPS_VALUE];
+  return status;
+}
+
 int16_t LiveStream::service(TokenSource& source, TokenSink& sink) {
   faults_ = ProtocolFaults{};
-  sinkFailure_ = nullptr;
   source_ = &source;
   sink_ = &sink;
-  int16_t status = 0;
-  {
-    Serving serving(this);
-    status = module_.entries().tstrService(words_);
-  }
+  const int16_t status = serviceBound();
   source_ = nullptr;
   sink_ = nullptr;
   for (const auto& slot : slots_) {
@@ -59,16 +80,48 @@ int16_t LiveStream::service(TokenSource& source, TokenSink& sink) {
     ++faults_.unreturned;
     slot->out = false;
   }
-  if (sinkFailure_) std::rethrow_exception(sinkFailure_);
+  if (sinkFailure_) std::rethrow_exception(std::exchange(sinkFailure_, nullptr));
   return status;
+}
+
+int16_t LiveStream::serviceBound() {
+  sinkFailure_ = nullptr;
+  Serving serving(this);
+  return module_.entries().tstrService(words_);
+}
+
+std::size_t LiveStream::releaseHeld() {
+  std::vector<TstrToken*> held;
+  held.swap(held_);
+  for (TstrToken* token : held) tokenFree(token);
+  return held.size();
 }
 
 // Inline: putToken asks it for every token.
 inline UpstreamSlot* LiveStream::slotOf(const TstrToken* token) {
+  if (ledger_) {
+    const auto found = slotByToken_.find(token);
+    return found == slotByToken_.end() ? nullptr : found->second;
+  }
   for (auto& slot : slots_) {
     if (&slot->token == token) return slot.get();
   }
   return nullptr;
+}
+
+// A slot for the next upstream token: one that is back, or with a ledger
+// one never delivered.
+UpstreamSlot* LiveStream::freeSlot() {
+  if (ledger_) {
+    if (!slots_.empty() && slots_.back()->index == delivered_) return slots_.back().get();
+  } else {
+    for (auto& slot : slots_) {
+      if (!slot->out) return slot.get();
+    }
+  }
+  slots_.push_back(std::make_unique<UpstreamSlot>());
+  slots_.back()->index = delivered_;
+  return slots_.back().get();
 }
 
 inline void LiveStream::deliver(const TokenView& token) {
@@ -80,50 +133,117 @@ inline void LiveStream::deliver(const TokenView& token) {
   }
 }
 
-int16_t LiveStream::opsGetToken(TstrWord self, TstrToken** next) {
-  LiveStream* stream = tServing;
-  if (next != nullptr) *next = nullptr;
-  if (stream == nullptr || stream->self() != self || next == nullptr) {
-    if (stream != nullptr) ++stream->faults_.strays;
-    return TSTR_STATUS_BAD_ARG;
-  }
-  if (stream->sinkFailure_) return kStatusSourceStopped;
+void LiveStream::deliverStray(const TstrToken& token) {
+  ++faults_.strays;
+  if (sinkFailure_) return;
   try {
-    UpstreamSlot* slot = nullptr;
-    for (auto& candidate : stream->slots_) {
-      if (!candidate->out) {
-        slot = candidate.get();
-        break;
+    sink_->stray(token);
+  } catch (...) {
+    sinkFailure_ = std::current_exception();
+  }
+}
+
+inline void LiveStream::tokenFree(TstrToken* token) {
+  const int16_t status = module_.entries().tstrTokenFree(words_, token);
+  if (status != TSTR_STATUS_OK) {
+    ++faults_.tokenFreeFailures;
+    ++releaseFailures_;
+  }
+  if (ledger_) freeStatuses_.push_back(status);
+}
+
+inline void LiveStream::releaseMade(TstrToken* token) {
+  ++made_;
+  if (holdEvery_ == 0 || made_ % holdEvery_ != 0) return tokenFree(token);
+  if (ledger_) {
+    for (const TstrToken* held : held_) {
+      if (held == token) {
+        ++faults_.strays;
+        return;
       }
     }
-    if (slot == nullptr) {
-      stream->slots_.push_back(std::make_unique<UpstreamSlot>());
-      slot = stream->slots_.back().get();
-    }
+  }
+  held_.push_back(token);
+}
+
+int16_t LiveStream::getToken(TstrToken** next) {
+  if (next == nullptr) {
+    ++faults_.strays;
+    return TSTR_STATUS_BAD_ARG;
+  }
+  *next = nullptr;
+  if (sinkFailure_) return kStatusSourceStopped;
+  try {
+    UpstreamSlot* slot = freeSlot();
     slot->token = TstrToken{};
     // Upstream tokens carry an owner of their own, never this stream's self.
-    slot->token.owner = self + 1;
-    const int16_t status = stream->source_->next(*slot);
+    slot->token.owner = self() + 1;
+    slot->index = delivered_;
+    const int16_t status = source_->next(*slot);
     if (status == TokenSource::kNoMoreTokens) return TSTR_STATUS_OK;
     if (status != TSTR_STATUS_OK) return status;
     slot->out = true;
+    ++delivered_;
+    if (ledger_) slotByToken_[&slot->token] = slot;
     *next = &slot->token;
     return TSTR_STATUS_OK;
   } catch (...) {
-    stream->sinkFailure_ = std::current_exception();
+    sinkFailure_ = std::current_exception();
     return kStatusSourceStopped;
   }
 }
 
-void LiveStream::opsFreeToken(TstrToken* token) {
-  LiveStream* stream = tServing;
-  if (stream == nullptr) return;
-  UpstreamSlot* slot = stream->slotOf(token);
-  if (slot == nullptr || !slot->out) {
-    ++stream->faults_.strays;
+void LiveStream::freeToken(TstrToken* token) {
+  UpstreamSlot* slot = slotOf(token);
+  if (slot == nullptr) {
+    ++faults_.strays;
     return;
   }
-  slot->out = false;
+  if (!slot->out) {
+    ++faults_.strays;
+  } else {
+    slot->out = false;
+  }
+  source_->handedBack(*slot, HandBackRoute::kFreeToken);
+}
+
+void LiveStream::putToken(TstrToken* token) {
+  if (token == nullptr) {
+    deliver(TokenView::of(token, TokenOrigin::kNullEnd));
+    return;
+  }
+  UpstreamSlot* const slot = slotOf(token);
+  if (slot == nullptr) {
+    // Not an upstream token: it must be one this stream's filter made.
+    if (token->owner != self()) {
+      deliverStray(*token);
+      return;
+    }
+    deliver(TokenView::of(token, TokenOrigin::kMade));
+    releaseMade(token);
+    return;
+  }
+  if (!slot->out) {
+    deliverStray(*token);
+  } else {
+    deliver(TokenView::of(token, TokenOrigin::kPassedOn));
+    slot->out = false;
+  }
+  source_->handedBack(*slot, HandBackRoute::kPutToken);
+}
+
+int16_t LiveStream::opsGetToken(TstrWord self, TstrToken** next) {
+  LiveStream* stream = tServing;
+  if (next != nullptr) *next = nullptr;
+  if (stream == nullptr || stream->self() != self) {
+    if (stream != nullptr) ++stream->faults_.strays;
+    return TSTR_STATUS_BAD_ARG;
+  }
+  return stream->getToken(next);
+}
+
+void LiveStream::opsFreeToken(TstrToken* token) {
+  if (LiveStream* stream = tServing) stream->freeToken(token);
 }
 
 int LiveStream::opsPutToken(TstrWord self, TstrToken* token) {
@@ -132,29 +252,7 @@ int LiveStream::opsPutToken(TstrWord self, TstrToken* token) {
     if (stream != nullptr) ++stream->faults_.strays;
     return 0;
   }
-  if (token == nullptr) {
-    stream->deliver(TokenView::of(token, TokenOrigin::kNullEnd));
-    return 0;
-  }
-  UpstreamSlot* const slot = stream->slotOf(token);
-  if (slot == nullptr) {
-    // Not an upstream token: it must be one this stream's filter made.
-    if (token->owner != self) {
-      ++stream->faults_.strays;
-      return 0;
-    }
-    stream->deliver(TokenView::of(token, TokenOrigin::kMade));
-    if (stream->module_.entries().tstrTokenFree(stream->words_, token) != TSTR_STATUS_OK) {
-      ++stream->faults_.tokenFreeFailures;
-    }
-    return 0;
-  }
-  if (!slot->out) {
-    ++stream->faults_.strays;
-    return 0;
-  }
-  stream->deliver(TokenView::of(token, TokenOrigin::kPassedOn));
-  slot->out = false;
+  stream->putToken(token);
   return 0;
 }
 

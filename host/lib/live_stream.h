@@ -1,10 +1,12 @@
-// live_stream.h - the lean host stream for real runs: the stream ahead is a
-// TokenSource that makes each upstream token when the filter asks for it, the
-// stream behind a TokenSink that sees each token as putToken receives it, and
-// made tokens go back through TstrTokenFree at once. Nothing is copied or
-// recorded, so one stream's memory stays bounded for any document size;
-// faults of the token protocol are counted, not described (the recording
-// Stream of stream.h does that for the tests).
+// live_stream.h - the host side of the stream protocol, the one every host
+// stream of ours is built on: the stream ahead is a TokenSource that makes
+// each upstream token when the filter asks for it, the stream behind a
+// TokenSink that sees each token as putToken receives it, and made tokens go
+// back through TstrTokenFree at once (or are held, one in every n). Nothing
+// is copied or recorded, so one stream's memory stays bounded for any
+// document size; faults of the token protocol are counted, not described.
+// The recording Stream of stream.h keeps a ledger on it for the tests, the
+// benchmark's CountingStream counts on it.
 #ifndef HOST_LIVE_STREAM_H
 #define HOST_LIVE_STREAM_H
 
@@ -13,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "byte_buffer.h"
@@ -30,8 +33,15 @@ inline constexpr int16_t kStatusSourceStopped = -1000;
 /// document, so its payload keeps its capacity.
 struct UpstreamSlot {
   TstrToken token{};
-  ByteBuffer payload;  // what a read fills is not zeroed first
-  bool out = false;  // delivered and not handed back yet
+  ByteBuffer payload;     // what a read fills is not zeroed first
+  bool out = false;       // delivered and not handed back yet
+  std::size_t index = 0;  // of the tokens the stream delivered, counted from 0
+};
+
+/// How an upstream token came back from the filter.
+enum class HandBackRoute {
+  kFreeToken,  // through the ops' freeToken (consumed)
+  kPutToken,   // through putToken (passed on unchanged)
 };
 
 /// The stream ahead.
@@ -42,6 +52,8 @@ class TokenSource {
   /// returns 0; TSTR_TOK_EOF... is a token like any other. Returns
   /// kNoMoreTokens for a null token, or a status below -1 for getToken to fail with.
   virtual int16_t next(UpstreamSlot& slot) = 0;
+  /// `slot`'s token came back by `route`: once it was out, or again (a stray).
+  virtual void handedBack(UpstreamSlot& /*slot*/, HandBackRoute /*route*/) {}
 
   static constexpr int16_t kNoMoreTokens = 1;
 };
@@ -54,6 +66,9 @@ class TokenSink {
   virtual ~TokenSink() = default;
   /// One token as putToken received it; `token` lives only during the call.
   virtual void take(const TokenView& token) = 0;
+  /// A token putToken received that is not taken: neither made by this
+  /// stream's filter nor an upstream token that is out.
+  virtual void stray(const TstrToken& /*token*/) {}
 };
 
 /// Token protocol faults seen while a stream served documents.
@@ -71,22 +86,68 @@ class LiveStream {
  public:
   /// Builds the host stream object with `driverHandle` in word 7; calls TstrNew.
   LiveStream(const FilterModule& module, void* driverHandle);
-  /// Calls TstrFree.
+  /// Calls TstrFree (held tokens stay held: they come back as orphans).
   ~LiveStream();
   LiveStream(const LiveStream&) = delete;
   LiveStream& operator=(const LiveStream&) = delete;
 
   /// Status that TstrNew returned (1 on success).
   int16_t newStatus() const { return newStatus_; }
-  /// TstrInit with `styleDir` (may be null) in word 7 and `openMode` in word 16.
-  int16_t init(const char* styleDir, TstrWord openMode = 0);
+  /// TstrInit with `styleDir` (may be null) in word 7, `openMode` in word 16
+  /// and words 2 and 3; the other words are 0.
+  int16_t init(const char* styleDir, TstrWord openMode = 0, TstrWord word2 = 0, TstrWord word3 = 0);
+  /// TstrInit with a null init record.
+  int16_t initNull();
+  /// TstrCapabilities with a 2-word record whose word 1 is `*word1` on entry
+  /// and is stored back to `*word1`; a null `word1` passes a null record.
+  int16_t capabilities(TstrWord* word1);
   /// One TstrService with `source` ahead and `sink` behind; returns its status.
   /// Rethrows an exception that the sink threw meanwhile.
   int16_t service(TokenSource& source, TokenSink& sink);
-  /// Faults of the last service() call.
+  /// TstrFree now, before the destructor (whose TstrFree then does nothing).
+  void freeStream();
+  /// Faults of the last service() call (of the stream's life, with a ledger).
   const ProtocolFaults& faults() const { return faults_; }
   /// This stream's handle, the owner of the tokens the filter makes.
   TstrWord self() const { return words_[TSTR_STREAM_SELF]; }
+  /// The host stream object (TSTR_STREAM_WORDS words).
+  TstrWord* object() { return words_; }
+  /// The module the stream belongs to.
+  const FilterModule& module() const { return module_; }
+
+  /// Keeps one made token of every `n` (0: none, 1: all) instead of handing
+  /// it back at once.
+  void setHoldEvery(uint32_t n) { holdEvery_ = n; }
+  /// The made tokens kept, in order of arrival.
+  const std::vector<TstrToken*>& held() const { return held_; }
+  /// Hands every kept token back through TstrTokenFree; returns how many.
+  std::size_t releaseHeld();
+  /// TstrTokenFree calls that did not return 0, over the stream's life.
+  uint64_t releaseFailures() const { return releaseFailures_; }
+  /// Upstream tokens delivered over the stream's life.
+  std::size_t deliveredCount() const { return delivered_; }
+
+ protected:
+  /// A stream with a ledger, for the tests: `ops` and `self` go into the
+  /// object, which plays `source` and `sink` whoever calls its ops. Each
+  /// upstream token keeps its slot until the stream goes, so a second
+  /// hand-back is seen; faults add up over the stream's life; a made token
+  /// held twice is a stray; every TstrTokenFree status is kept.
+  LiveStream(const FilterModule& module, void* driverHandle, const TstrStreamOps& ops,
+             TstrWord self, TokenSource& source, TokenSink& sink);
+
+  /// The ops' work for this stream.
+  int16_t getToken(TstrToken** next);
+  void freeToken(TstrToken* token);
+  void putToken(TstrToken* token);
+  /// TstrService with the stream's own source and sink (a stream with a ledger).
+  int16_t serviceBound();
+  /// A stray seen by ops that named this stream.
+  void countStray() { ++faults_.strays; }
+  /// Whether `token` is an upstream token this stream delivered.
+  bool delivered(const TstrToken* token) { return slotOf(token) != nullptr; }
+  /// Statuses of every TstrTokenFree call (a stream with a ledger).
+  const std::vector<int16_t>& tokenFreeStatuses() const { return freeStatuses_; }
 
  private:
   static const TstrStreamOps kOps;
@@ -95,17 +156,30 @@ class LiveStream {
   static int opsPutToken(TstrWord self, TstrToken* token);
 
   UpstreamSlot* slotOf(const TstrToken* token);
+  UpstreamSlot* freeSlot();
   // Hands `token` to the sink unless it failed; keeps what it throws.
   void deliver(const TokenView& token);
+  // Counts a stray and shows it to the sink, as deliver() does.
+  void deliverStray(const TstrToken& token);
+  void releaseMade(TstrToken* token);
+  void tokenFree(TstrToken* token);
 
   const FilterModule& module_;
+  const bool ledger_;
   TstrWord words_[TSTR_STREAM_WORDS] = {};
   int16_t newStatus_ = 0;
   std::vector<std::unique_ptr<UpstreamSlot>> slots_;
+  std::unordered_map<const TstrToken*, UpstreamSlot*> slotByToken_;  // with a ledger
+  std::size_t delivered_ = 0;
   TokenSource* source_ = nullptr;
   TokenSink* sink_ = nullptr;
   std::exception_ptr sinkFailure_;
   ProtocolFaults faults_;
+  uint32_t holdEvery_ = 0;
+  uint64_t made_ = 0;
+  std::vector<TstrToken*> held_;
+  uint64_t releaseFailures_ = 0;
+  std::vector<int16_t> freeStatuses_;  // with a ledger
 };
 
 }  // namespace tstrhost

@@ -1,4 +1,4 @@
-// records.cpp - copies of the tokens a filter made, taken while they live.
+// records.cpp - copies of the tokens a filter puts, taken while they live.
 #include "records.h"
 
 namespace tstrhost {
@@ -9,10 +9,9 @@ std::string textAt(TstrWord word) { return reinterpret_cast<const char*>(word); 
 
 }  // namespace
 
-RecordedToken recordMadeToken(const TstrToken& token) {
+RecordedToken recordPassedToken(const TstrToken& token, bool readText) {
   RecordedToken record;
   record.kind = token.kind;
-  record.made = true;
   record.flags = token.flags;
   record.owner = token.owner;
   record.dataA = token.dataA;
@@ -21,7 +20,13 @@ RecordedToken recordMadeToken(const TstrToken& token) {
   record.dataD = token.dataD;
   record.textLen = token.textLen;
   record.textNull = token.text == nullptr;
-  if (token.text != nullptr) record.text.assign(token.text, token.textLen);
+  if (readText && token.text != nullptr) record.text.assign(token.text, token.textLen);
+  return record;
+}
+
+RecordedToken recordMadeToken(const TstrToken& token) {
+  RecordedToken record = recordPassedToken(token, true);
+  record.made = true;
   const bool named = token.kind == TSTR_TOK_FIELD || token.kind == TSTR_TOK_ZONE ||
                      token.kind == TSTR_TOK_ZONEATTR;
   const bool valued = token.kind == TSTR_TOK_FIELD || token.kind == TSTR_TOK_ZONEATTR;

@@ -40,6 +40,9 @@ struct RecordedToken {
 /// A record of a token the filter made: every field, and copies of its text,
 /// name and value, read while the token is still alive.
 RecordedToken recordMadeToken(const TstrToken& token);
+/// A record of a token the filter did not make: every field, and a copy of
+/// its text when `readText` (only while the token is known to be alive).
+RecordedToken recordPassedToken(const TstrToken& token, bool readText);
 
 }  // namespace tstrhost
 

@@ -20,6 +20,7 @@ TokenView TokenView::of(const RecordedToken& token) {
   view.valueChars = token.valueNull ? nullptr : token.value.c_str();
   view.nameNull = token.nameNull;
   view.valueNull = token.valueNull;
+  view.textIsDataB = token.kind != TSTR_TOK_TEXT || token.textIsDataB;
   return view;
 }
 

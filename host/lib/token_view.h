@@ -29,7 +29,9 @@ struct TokenView {
   const char* valueChars = nullptr;  // made FIELD/ZONEATTR: dataD
   bool nameNull = false;
   bool valueNull = false;
+  bool textIsDataB = true;  // made TEXT: text == dataB and textLen == dataA
   TstrWord dataA = 0, dataB = 0, dataC = 0, dataD = 0;
+  const TstrToken* live = nullptr;  // the token read, for a live one
 
   /// The name and the value, measured when asked for (empty when null).
   std::string_view name() const { return nameChars != nullptr ? nameChars : ""; }
@@ -49,6 +51,7 @@ struct TokenView {
     TokenView view;
     view.origin = token == nullptr ? TokenOrigin::kNullEnd : origin;
     if (token == nullptr) return view;
+    view.live = token;
     view.kind = token->kind;
     view.flags = token->flags;
     view.dataA = token->dataA;
@@ -57,6 +60,10 @@ struct TokenView {
     view.dataD = token->dataD;
     if (origin != TokenOrigin::kMade) return view;
     if (token->text != nullptr) view.text = std::string_view(token->text, token->textLen);
+    if (token->kind == TSTR_TOK_TEXT) {
+      view.textIsDataB = reinterpret_cast<TstrWord>(token->text) == token->dataB &&
+                         static_cast<TstrWord>(token->textLen) == token->dataA;
+    }
     const bool named = token->kind == TSTR_TOK_FIELD || token->kind == TSTR_TOK_ZONE ||
                        token->kind == TSTR_TOK_ZONEATTR;
     const bool valued = token->kind == TSTR_TOK_FIELD || token->kind == TSTR_TOK_ZONEATTR;

@@ -4,6 +4,7 @@
 
 #include "tstr/flt_xml.h"
 #include "formats.h"
+#include "listing_line.h"
 #include "report.h"
 #include "text_display.h"
 #include "tool_messages.h"
@@ -15,19 +16,6 @@ using namespace std::string_view_literals;
 
 constexpr std::string_view kHeader = "== ";
 constexpr std::string_view kFieldJoin = "<>";
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-void appendHexWord(ShownLine& out, TstrWord word) {
-  auto bits = static_cast<uintptr_t>(word);
-  char digits[2 * sizeof bits];
-  std::size_t n = 0;
-  do {
-    digits[n++] = kHexDigits[bits & 0xf];
-    bits >>= 4;
-  } while (bits != 0);
-  out.add("0x");
-  while (n > 0) out.add(digits[--n]);
-}
 
 void appendHeader(std::string& out, std::string_view name) {
   out += kHeader;
@@ -51,94 +39,20 @@ class Listing : public Formatter {
   }
 
  private:
-  void line(ShownLine& out, const tstrhost::TokenView& token) const {
-    if (!token.made()) {
-      if (token.isNull()) {
-        out.add("null\n"sv);
-      } else if (token.kind == TSTR_TOK_EOF) {
-        out.add("eof\n"sv);
-      } else if (token.kind == TSTR_TOK_EOD) {
-        out.add("eod\n"sv);
-      } else {
-        out.add("pass " + std::to_string(token.kind) + "\n");
-      }
-      return;
-    }
-    switch (token.kind) {
-      case TSTR_TOK_ZONE: {
-        const TstrWord marker = token.zoneMarker();
-        out.add(marker == TSTR_ZONE_BEGIN ? "zone+ "sv
-                : marker == TSTR_ZONE_END ? "zone- "sv
-                                          : "zone? "sv);
-        name(out, token);
-        if ((static_cast<uintptr_t>(token.dataB) >> 16) != 0 || marker > TSTR_ZONE_END) {
-          out.add(" dataB="sv);
-          appendHexWord(out, token.dataB);
-        }
-        break;
-      }
-      case TSTR_TOK_ZONEATTR: {
-        out.add("attr "sv);
-        name(out, token);
-        out.add('=');
-        const std::string_view bytes = token.value();  // measured once
-        value(out, token, bytes);
-        if (!token.valueNull && token.dataC != static_cast<TstrWord>(bytes.size())) {
-          out.add(" len=" + std::to_string(token.dataC));
-        }
-        break;
-      }
-      case TSTR_TOK_MARKUP:
-        out.add("markup "sv);
-        quoted(out, token.text);
-        break;
-      case TSTR_TOK_TEXT:
-        out.add("text "sv);
-        quoted(out, token.text);
-        if (reinterpret_cast<TstrWord>(token.text.data()) != token.dataB ||
-            static_cast<TstrWord>(token.text.size()) != token.dataA) {
-          out.add(" !dataB"sv);
-        }
-        break;
-      case TSTR_TOK_PARA:
-        out.add("para"sv);
-        break;
-      case TSTR_TOK_SENT:
-        out.add("sent"sv);
-        break;
-      case TSTR_TOK_FIELD:
-        out.add("field "sv);
-        name(out, token);
-        out.add('=');
-        value(out, token, token.value());
-        if (token.fieldOverrides()) out.add(" override"sv);
-        break;
-      default:
-        out.add("made " + std::to_string(token.kind));
-        break;
-    }
-    out.add('\n');
-  }
+  // The listing's line in place in the writer's room, shown as `escape_` says.
+  struct Line {
+    ShownLine& out;
+    Escape escape;
 
-  void quoted(ShownLine& out, std::string_view bytes) const {
-    out.add('"');
-    out.addShown(bytes, escape_);
-    out.add('"');
-  }
-  void name(ShownLine& out, const tstrhost::TokenView& token) const {
-    if (token.nameNull) {
-      out.add("(null)"sv);
-    } else {
-      out.addShown(token.name(), escape_);
-    }
-  }
-  // The value, `bytes` as token.value() measured it.
-  void value(ShownLine& out, const tstrhost::TokenView& token, std::string_view bytes) const {
-    if (token.valueNull) {
-      out.add("(null)"sv);
-    } else {
-      quoted(out, bytes);
-    }
+    void add(std::string_view bytes) { out.add(bytes); }
+    void add(char c) { out.add(c); }
+    void addShown(std::string_view bytes) { out.addShown(bytes, escape); }
+  };
+
+  void line(ShownLine& out, const tstrhost::TokenView& token) const {
+    Line line{out, escape_};
+    tstrhost::writeListingLine(line, token, tstrhost::MarkupForm::kQuoted);
+    out.add('\n');
   }
 
   bool header_;

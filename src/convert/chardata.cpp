@@ -35,8 +35,8 @@ struct TextField {
   const void* key;
 };
 TextField fieldForText(xmlCbs* context) {
-  if (context->noIndexDepth != 0) return {nullptr, nullptr};
-  if (context->metaName != nullptr) return {context->metaName, nullptr};
+  if (context->convert.noIndexDepth != 0) return {nullptr, nullptr};
+  if (context->convert.metaName != nullptr) return {context->convert.metaName, nullptr};
   ZoneEntry* element = context->zoneStack;
   if (context->styleRules == nullptr || element == nullptr) return {nullptr, nullptr};
   if (elementRule<&StyleRules::fieldRules>(context, element) == nullptr) return {nullptr, nullptr};
@@ -135,16 +135,16 @@ void fieldRunClose(xmlCbs* context) {
 }
 
 void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGoesOn) {
-  context->lastEvent = kEventText;
+  context->convert.lastEvent = kEventText;
   // Inside a CDATA section references are resolved; the log still shows the run as written.
   CountedBlock resolved(context, nullptr);
   const char* converted = text;
   size_t convertedLength = length;
-  if (context->inCdata != 0) {
+  if (context->convert.inCdata != 0) {
     char* result = nullptr;
     const int16_t checked = checkEntityRef(context, text, length, &result, &convertedLength);
     if (checked != kStatusOk) {
-      context->status = checked;
+      context->convert.status = checked;
       fieldRunClose(context);
       return;
     }
@@ -154,13 +154,14 @@ void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGo
   if (const TextField field = fieldForText(context); field.name != nullptr) {
     const int16_t gathered = gatherPiece(context, field, {converted, convertedLength}, runGoesOn);
     if (gathered != kStatusOk) {
-      context->status = gathered;
+      context->convert.status = gathered;
       return;
     }
   }
   // The token holds an exact copy in its own block.
-  TstrToken* token = tokenMakeCopy(context, TOK_TEXT, {}, {converted, convertedLength},
-                                   static_cast<TstrWord>(convertedLength), 0, &context->status);
+  TstrToken* token =
+      tokenMakeCopy(context, TOK_TEXT, {}, {converted, convertedLength},
+                    static_cast<TstrWord>(convertedLength), 0, &context->convert.status);
   if (token == nullptr) return;
   // Logged before the token is passed on: the host may release it at once.
   logText(context, text, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));
@@ -171,7 +172,7 @@ void charDataHandler(void* userData, const char* text, int length) {
   auto* context = static_cast<xmlCbs*>(userData);
   if (context == nullptr || context->zoneStack == nullptr) return;
   if (text == nullptr || length < 0) {
-    context->status = kStatusBadArg;
+    context->convert.status = kStatusBadArg;
     return;
   }
   if (!textRunWanted(context)) return;
@@ -181,8 +182,7 @@ void charDataHandler(void* userData, const char* text, int length) {
 int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length,
                          const void* key) {
   if (context == nullptr || name == nullptr || text == nullptr) return kStatusBadArg;
-  FieldValue* entry = key != nullptr && key == context->lastFieldKey ? context->lastField
-                                                                     : fieldFind(context, name);
+  FieldValue* entry = fieldFindFor(context, key, name);
   if (entry == nullptr) {
     if (length > kFieldValueLimit) return fieldValueFull(context, nullptr, name);
     CountedBlock made(context, xmlCbsMalloc(context, sizeof(FieldValue)));
@@ -191,19 +191,15 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
     auto* field = made.get<FieldValue>();
     *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, nullptr};
     if (!growAppend(context, field->value, text, length)) return kStatusNoMemory;
-    const int16_t inserted = fieldInsert(context, field);
+    const int16_t inserted = fieldInsertFor(context, field, key);
     if (inserted != kStatusOk) {
       growRelease(context, field->value);
       return inserted;
     }
     made.release();
     nameCopy.release();
-    context->lastFieldKey = key;
-    context->lastField = field;
     return kStatusOk;
   }
-  context->lastFieldKey = key;
-  context->lastField = entry;
   // Grown geometrically, so many occurrences of one field cost linear time.
   // Pieces of one occurrence are joined with a space only where the document
   // has one between them (white space, a line end, a child element).
@@ -224,14 +220,14 @@ void cdataStartHandler(void* userData) {
   auto* context = static_cast<xmlCbs*>(userData);
   if (context == nullptr) return;
   pendingTextFlush(context);
-  context->inCdata = 1;
+  context->convert.inCdata = 1;
 }
 
 void cdataEndHandler(void* userData) {
   auto* context = static_cast<xmlCbs*>(userData);
   if (context == nullptr) return;
   pendingTextFlush(context);  // the section's last line is resolved as a whole
-  context->inCdata = 0;
+  context->convert.inCdata = 0;
 }
 
 void defaultHandler(void* userData, const char* text, int length) {
@@ -239,11 +235,12 @@ void defaultHandler(void* userData, const char* text, int length) {
   if (context == nullptr) return;
   pendingTextFlush(context);
   if (text == nullptr || length < 0) {
-    context->status = kStatusBadArg;
+    context->convert.status = kStatusBadArg;
     return;
   }
-  context->status = emitTokenCopy(context, TOK_MARKUP, {}, {text, static_cast<size_t>(length)},
-                                  static_cast<TstrWord>(length), 0);
+  context->convert.status =
+      emitTokenCopy(context, TOK_MARKUP, {}, {text, static_cast<size_t>(length)},
+                    static_cast<TstrWord>(length), 0);
 }
 
 int externalEntityHandler(XML_Parser parser, const char* entityContext, const char* /*base*/,
@@ -261,13 +258,13 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
     const int16_t gathered = fieldValueAppend(context, field.name, identifier, length, field.key);
     context->zoneStack->spaceSinceLastPiece = false;
     if (gathered != kStatusOk) {
-      context->status = gathered;
+      context->convert.status = gathered;
       return 1;
     }
   }
-  context->status =
+  context->convert.status =
       emitTokenCopy(context, TOK_TEXT, {}, {identifier, length}, static_cast<TstrWord>(length), 0);
-  if (context->status == kStatusOk && entityContext != nullptr) {
+  if (context->convert.status == kStatusOk && entityContext != nullptr) {
     logText(context, entityContext, static_cast<int32_t>(std::strlen(entityContext)));
   }
   return 1;

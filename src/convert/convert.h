@@ -22,6 +22,19 @@ void endElementHandler(void* userData, const char* name);
 /// converted is lost. Does nothing when the document was complete.
 void openElementsEnd(xmlCbs* context);
 
+// The state of one document (ConvertState, core/xmlcbs.h).
+/// Ends the conversion's state of a document: the held run's buffer goes
+/// back; depths, the CDATA and meta marks, the last event and the status are
+/// cleared, so that how a document ended does not change how the next one
+/// converts. Called at every document's end, before xmlCbsCleanUp.
+void convertReset(xmlCbs* context);
+/// Tells the conversion that the parser's input buffer may have moved: called
+/// before each call of XML_Parse (see ConvertState::inputBegin).
+inline void convertInputMoved(xmlCbs* context) {
+  context->convert.inputBegin = nullptr;
+  context->convert.inputEnd = nullptr;
+}
+
 // Zones, fields and breaks.
 /// The lengths of a start tag's texts, measured once for all of its tokens:
 /// its name's and those of its first kTexts attribute names and values (the

@@ -6,38 +6,38 @@ namespace {
 
 // The start tag's tokens after its breaks: zone begin, attributes, markup, meta.
 void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
-  context->lastEvent = kEventStartTag;
+  context->convert.lastEvent = kEventStartTag;
   ZoneEntry* element = context->zoneStack;
-  context->status = zoneBegin(context, zoneNameFor(context, element), &element->zoneEnd);
-  if (context->status != kStatusOk) return;
+  context->convert.status = zoneBegin(context, zoneNameFor(context, element), &element->zoneEnd);
+  if (context->convert.status != kStatusOk) return;
   logStartTag(context, name, attributes);
   TagLengths lengths;
   lengths.name = zoneNameLength(element);  // the element's name is `name`
   lengths.measure(attributes);
   size_t text = 0;
   for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
-    context->status =
+    context->convert.status =
         emitZoneAttr(context, {pair[0], lengths.of(attributes, text)},
                      {pair[1], pair[1] != nullptr ? lengths.of(attributes, text + 1) : 0});
-    if (context->status != kStatusOk) return;
+    if (context->convert.status != kStatusOk) return;
   }
-  context->status = emitMarkupTag(context, {name, lengths.name}, attributes, &lengths);
-  if (context->status != kStatusOk) return;
+  context->convert.status = emitMarkupTag(context, {name, lengths.name}, attributes, &lengths);
+  if (context->convert.status != kStatusOk) return;
   if (asciiEqualNoCase({name, lengths.name}, msg::kMetaElement) && attributes[0] != nullptr) {
-    context->status = handleMeta(context, attributes);
+    context->convert.status = handleMeta(context, attributes);
   }
 }
 
 // The end tag's zone end, log line and markup, for an element whose zone began.
 void emitEndTag(xmlCbs* context, const char* name) {
-  context->lastEvent = kEventEndTag;
+  context->convert.lastEvent = kEventEndTag;
   TstrToken* end = context->zoneStack->zoneEnd;
   context->zoneStack->zoneEnd = nullptr;
   tokenPass(context, end);
   logEndTag(context, name);
   const int16_t markup =
       emitMarkupTag(context, {name, zoneNameLength(context->zoneStack)}, nullptr, nullptr);
-  if (markup != kStatusOk) context->status = markup;
+  if (markup != kStatusOk) context->convert.status = markup;
 }
 
 // The rules that keep content out, followed at a start tag that comes while
@@ -47,13 +47,13 @@ void emitEndTag(xmlCbs* context, const char* name) {
 void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attributes) {
   ZoneEntry* element = context->zoneStack;
   if (elementRule<&StyleRules::suppressRules>(context, element) != nullptr) {
-    context->skipDepth = context->zoneDepth;
+    context->convert.skipDepth = context->zoneDepth;
     return;
   }
   if (elementIgnored(context, element)) return;
-  if (!ignoreAllOf(context) && context->noIndexDepth == 0 &&
+  if (!ignoreAllOf(context) && context->convert.noIndexDepth == 0 &&
       elementRule<&StyleRules::noindexRules>(context, element) != nullptr) {
-    ++context->noIndexDepth;
+    ++context->convert.noIndexDepth;
     element->noIndexHeld = true;
   }
   // A meta element whose name is suppressed drops its content.
@@ -61,7 +61,7 @@ void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attr
   if (asciiEqualNoCase(name, msg::kMetaElement) &&
       attrFind(context, attributes, msg::kMetaName.data(), &metaName) == kStatusOk &&
       metaName[0] != '\0' && hasRule(context, &StyleRules::suppressRules, metaName)) {
-    context->skipDepth = context->zoneDepth;
+    context->convert.skipDepth = context->zoneDepth;
   }
 }
 
@@ -72,8 +72,8 @@ void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attr
 // start tag.
 bool endTagConverted(xmlCbs* context, ZoneEntry* entry) {
   if (entry->zoneEnd != nullptr) return true;
-  if (context->skipDepth == 0) return !elementIgnored(context, entry);
-  return context->skipDepth == context->zoneDepth &&
+  if (context->convert.skipDepth == 0) return !elementIgnored(context, entry);
+  return context->convert.skipDepth == context->zoneDepth &&
          elementRule<&StyleRules::suppressRules>(context, entry) == nullptr &&
          !elementIgnored(context, entry);
 }
@@ -84,14 +84,14 @@ void startElementHandler(void* userData, const char* name, const char** attribut
   auto* context = static_cast<xmlCbs*>(userData);
   if (context == nullptr) return;
   if (name == nullptr || attributes == nullptr) {
-    context->status = kStatusBadArg;
+    context->convert.status = kStatusBadArg;
     return;
   }
   pendingTextFlush(context);
   // Below an element that could not be pushed only the depth is counted, so
   // that its end tag is still recognised.
-  if (context->lostDepth > 0) {
-    ++context->lostDepth;
+  if (context->convert.lostDepth > 0) {
+    ++context->convert.lostDepth;
     return;
   }
   // A child element keeps the text pieces around it apart in their field.
@@ -99,17 +99,17 @@ void startElementHandler(void* userData, const char* name, const char** attribut
   // Every start tag is pushed whatever the status, so every end tag pops its own element.
   const int16_t pushed = zonePush(context, &context->zoneStack, name);
   if (pushed != kStatusOk) {
-    context->status = pushed;
-    context->lostDepth = 1;
+    context->convert.status = pushed;
+    context->convert.lostDepth = 1;
     return;
   }
-  if (context->skipDepth != 0) return;
-  if (context->status != kStatusOk) {
+  if (context->convert.skipDepth != 0) return;
+  if (context->convert.status != kStatusOk) {
     followRulesWhileFailed(context, name, attributes);
     return;
   }
   if (elementRule<&StyleRules::suppressRules>(context, context->zoneStack) != nullptr) {
-    context->skipDepth = context->zoneDepth;
+    context->convert.skipDepth = context->zoneDepth;
     return;
   }
   if (elementIgnored(context, context->zoneStack)) return;
@@ -121,17 +121,17 @@ void endElementHandler(void* userData, const char* name) {
   auto* context = static_cast<xmlCbs*>(userData);
   if (context == nullptr) return;
   if (name == nullptr) {
-    context->status = kStatusBadArg;
+    context->convert.status = kStatusBadArg;
     return;
   }
   pendingTextFlush(context);
-  if (context->lostDepth > 0) {
-    --context->lostDepth;
+  if (context->convert.lostDepth > 0) {
+    --context->convert.lostDepth;
     return;
   }
   ZoneEntry* entry = context->zoneStack;
   if (entry == nullptr) {
-    context->status = kStatusBadArg;
+    context->convert.status = kStatusBadArg;
     return;
   }
   // An element whose zone began gets its end, also after a failure, so that
@@ -139,26 +139,27 @@ void endElementHandler(void* userData, const char* name) {
   // The breaks of the end tag follow its rule whenever the end tag is
   // converted (a clean status, not ignored, not inside suppressed content),
   // also when its start tag came during a failure and made no zone.
-  const bool clean = context->status == kStatusOk;
+  const bool clean = context->convert.status == kStatusOk;
   const bool converted = endTagConverted(context, entry);
   if (entry->zoneEnd != nullptr) emitEndTag(context, name);
-  if (converted && clean && context->status == kStatusOk) {
-    context->status = emitBreaks(context, true);
+  if (converted && clean && context->convert.status == kStatusOk) {
+    context->convert.status = emitBreaks(context, true);
   } else if (entry->noIndexEnd != nullptr) {
     emitNoIndexEnd(context);
   }
-  if (entry->noIndexHeld && context->noIndexDepth > 0) --context->noIndexDepth;
-  if (context->skipDepth != 0 && context->skipDepth == context->zoneDepth) context->skipDepth = 0;
+  if (entry->noIndexHeld && context->convert.noIndexDepth > 0) --context->convert.noIndexDepth;
+  if (context->convert.skipDepth != 0 && context->convert.skipDepth == context->zoneDepth)
+    context->convert.skipDepth = 0;
   const int16_t popped = zonePop(context, &context->zoneStack);
   if (popped != kStatusOk) {
-    context->status = popped;
+    context->convert.status = popped;
     return;
   }
   // The fields go out when the root ends, also while conversion is failed:
   // what was gathered before the failure is kept.
   if (context->zoneDepth <= 0 && context->fieldList != nullptr) {
-    context->status = emitFields(context, context->fieldList);
-    context->status = fieldListFree(context, &context->fieldList);
+    context->convert.status = emitFields(context, context->fieldList);
+    context->convert.status = fieldListFree(context, &context->fieldList);
   }
 }
 

@@ -323,7 +323,7 @@ int16_t utf8Encode(xmlCbs* context, uint32_t codePoint, char** result) {
 
   char* block = xmlCbsStrndup(context, bytes, length);
   if (block == nullptr) {
-    context->status = kStatusNoMemory;
+    context->convert.status = kStatusNoMemory;
     return kStatusNoMemory;
   }
   *result = block;

@@ -88,7 +88,7 @@ int16_t handleMeta(xmlCbs* context, const char** attributes) {
     return kStatusOk;
   }
   if (hasRule(context, &StyleRules::suppressRules, name)) {
-    context->skipDepth = context->zoneDepth;
+    context->convert.skipDepth = context->zoneDepth;
     return kStatusOk;
   }
   const char* content = nullptr;
@@ -97,17 +97,17 @@ int16_t handleMeta(xmlCbs* context, const char** attributes) {
   }
   static const char* const kNoAttributes[] = {nullptr};
   startElementHandler(context, name, const_cast<const char**>(kNoAttributes));
-  bool failed = context->status != kStatusOk;
+  bool failed = context->convert.status != kStatusOk;
   if (!failed && content != nullptr) {
-    const int32_t lastEvent = context->lastEvent;
-    context->metaName = name;
+    const int32_t lastEvent = context->convert.lastEvent;
+    context->convert.metaName = name;
     charDataHandler(context, content, static_cast<int>(std::strlen(content)));
-    context->metaName = nullptr;
-    failed = context->status != kStatusOk;
-    if (!failed) context->lastEvent = lastEvent;
+    context->convert.metaName = nullptr;
+    failed = context->convert.status != kStatusOk;
+    if (!failed) context->convert.lastEvent = lastEvent;
   }
   // The nested element is closed in every case, so the stack stays balanced.
   endElementHandler(context, name);
-  if (failed || context->status != kStatusOk) return kStatusBadArg;
+  if (failed || context->convert.status != kStatusOk) return kStatusBadArg;
   return kStatusOk;
 }

@@ -65,24 +65,24 @@ size_t runCut(const char* run, bool inCdata) {
 
 // Drops the held run; its buffer goes back.
 void pendingDrop(xmlCbs* context) {
-  growRelease(context, context->pending);
-  context->pendingHeld = false;
+  growRelease(context, context->convert.pending);
+  context->convert.pendingHeld = false;
   fieldRunClose(context);
 }
 
 // Converts heads of the held run while it is longer than the cut size: the
 // byte after the cut must be there, or a character could be cut in two.
 void pendingTextCut(xmlCbs* context) {
-  GrowBuffer& pending = context->pending;
+  GrowBuffer& pending = context->convert.pending;
   while (pending.length > kRunCutSize && textRunWanted(context)) {
-    const size_t head = runCut(pending.data, context->inCdata != 0);
+    const size_t head = runCut(pending.data, context->convert.inCdata != 0);
     const size_t rest = pending.length - head;
     convertTextRun(context, pending.data, head, true);
     std::memmove(pending.data, pending.data + head, rest);
     pending.length = rest;
     pending.data[rest] = '\0';
     // After a failure the rest of the run is dropped, as any text is then.
-    if (context->status != kStatusOk) pendingDrop(context);
+    if (context->convert.status != kStatusOk) pendingDrop(context);
   }
 }
 
@@ -92,17 +92,17 @@ bool isLineEnd(const char* text, int length) { return length == 1 && text[0] == 
 // document is handed on where it lies there; the character of a reference
 // never is (the parser writes it into room of its own), nor converted text.
 bool inInput(xmlCbs* context, const char* text) {
-  if (context->inputEnd == nullptr) {
+  if (context->convert.inputEnd == nullptr) {
     int offset = 0;
     int size = 0;
     const char* input = XML_GetInputContext(context->parser, &offset, &size);
     if (input == nullptr || size <= 0) return false;
-    context->inputBegin = input;
-    context->inputEnd = input + size;
+    context->convert.inputBegin = input;
+    context->convert.inputEnd = input + size;
   }
   const auto at = reinterpret_cast<uintptr_t>(text);
-  return at >= reinterpret_cast<uintptr_t>(context->inputBegin) &&
-         at < reinterpret_cast<uintptr_t>(context->inputEnd);
+  return at >= reinterpret_cast<uintptr_t>(context->convert.inputBegin) &&
+         at < reinterpret_cast<uintptr_t>(context->convert.inputEnd);
 }
 
 // A run that the parser made of a reference: its input starts with "&" (in an
@@ -124,12 +124,12 @@ bool isReference(xmlCbs* context, const char* text, int length) {
 // Adds bytes to the held run; false when memory runs out (the piece is then
 // lost, as when its copy fails).
 bool holdPiece(xmlCbs* context, const char* text, size_t size) {
-  if (growAppend(context, context->pending, text, size, kInitialPendingCapacity)) {
-    context->pendingHeld = true;
+  if (growAppend(context, context->convert.pending, text, size, kInitialPendingCapacity)) {
+    context->convert.pendingHeld = true;
     return true;
   }
   pendingTextFlush(context);
-  context->status = kStatusNoMemory;
+  context->convert.status = kStatusNoMemory;
   return false;
 }
 
@@ -138,16 +138,17 @@ bool holdPiece(xmlCbs* context, const char* text, size_t size) {
 void charDataReceive(void* userData, const char* text, int length) {
   auto* context = static_cast<xmlCbs*>(userData);
   if (context == nullptr) return;
-  const bool standalone =
-      text == nullptr || length < 0 || !textRunWanted(context) || isLineEnd(text, length) ||
-      (context->inCdata == 0 && context->parser != nullptr && isReference(context, text, length));
+  const bool standalone = text == nullptr || length < 0 || !textRunWanted(context) ||
+                          isLineEnd(text, length) ||
+                          (context->convert.inCdata == 0 && context->parser != nullptr &&
+                           isReference(context, text, length));
   if (standalone) {
     pendingTextFlush(context);
     charDataHandler(context, text, length);
     return;
   }
   const size_t size = static_cast<size_t>(length);
-  if (context->pending.length + size < kRunCutSize) {
+  if (context->convert.pending.length + size < kRunCutSize) {
     holdPiece(context, text, size);
     return;
   }
@@ -162,9 +163,9 @@ void charDataReceive(void* userData, const char* text, int length) {
 }
 
 void pendingTextFlush(xmlCbs* context) {
-  if (context == nullptr || !context->pendingHeld) return;
+  if (context == nullptr || !context->convert.pendingHeld) return;
   // The token copies the run: the buffer stays for the document's next run.
-  context->pendingHeld = false;
-  convertTextRun(context, context->pending.data, context->pending.length);
-  context->pending.length = 0;
+  context->convert.pendingHeld = false;
+  convertTextRun(context, context->convert.pending.data, context->convert.pending.length);
+  context->convert.pending.length = 0;
 }

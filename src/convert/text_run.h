@@ -9,8 +9,9 @@
 /// Whether a run arriving now would be converted (an element is open and
 /// nothing is failing or skipped); otherwise it is dropped.
 inline bool textRunWanted(const xmlCbs* context) {
-  return context != nullptr && context->zoneStack != nullptr && context->status == kStatusOk &&
-         context->skipDepth == 0 && context->lostDepth == 0;
+  return context != nullptr && context->zoneStack != nullptr &&
+         context->convert.status == kStatusOk && context->convert.skipDepth == 0 &&
+         context->convert.lostDepth == 0;
 }
 
 /// Converts one run of `length` bytes at `text` (no NUL needed); the token

@@ -17,7 +17,7 @@ int16_t beginNoIndex(xmlCbs* context) {
   if (entry == nullptr) return kStatusBadArg;
   const int16_t begun =
       zoneBegin(context, {msg::kNoIndexZone, sizeof msg::kNoIndexZone - 1}, &entry->noIndexEnd);
-  if (begun == kStatusOk) ++context->noIndexDepth;
+  if (begun == kStatusOk) ++context->convert.noIndexDepth;
   return begun;
 }
 
@@ -27,7 +27,7 @@ void endNoIndex(xmlCbs* context) {
   if (entry == nullptr || entry->noIndexEnd == nullptr) return;
   tokenPass(context, entry->noIndexEnd);
   entry->noIndexEnd = nullptr;
-  if (context->noIndexDepth > 0) --context->noIndexDepth;
+  if (context->convert.noIndexDepth > 0) --context->convert.noIndexDepth;
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ int16_t zoneBegin(xmlCbs* context, TokenText name, TstrToken** end) {
 
 int16_t emitZoneAttr(xmlCbs* context, TokenText name, TokenText value) {
   if (context == nullptr || name.bytes == nullptr || value.bytes == nullptr ||
-      context->lastEvent != kEventStartTag) {
+      context->convert.lastEvent != kEventStartTag) {
     return kStatusBadArg;
   }
   return emitTokenCopy(context, TOK_ZONEATTR, name, value, static_cast<TstrWord>(value.length), 0);
@@ -91,29 +91,30 @@ int16_t emitBreaks(xmlCbs* context, bool endTag) {
     // The NoIndex end comes first; it needs no memory. Paragraph and
     // sentence rules name the end tag as "/" and the element name.
     endNoIndex(context);
-    const bool sentence =
-        elementEndRule<&StyleRules::sentenceRules>(context, element, &context->status) != nullptr;
-    if (context->status != kStatusOk) return context->status;
-    const bool paragraph =
-        elementEndRule<&StyleRules::paragraphRules>(context, element, &context->status) != nullptr;
-    if (context->status != kStatusOk) return context->status;
-    if (sentence) context->status = emitToken(context, TOK_SENT);
-    if (context->status == kStatusOk && paragraph) {
-      context->status = emitToken(context, TOK_PARA);
+    const bool sentence = elementEndRule<&StyleRules::sentenceRules>(
+                              context, element, &context->convert.status) != nullptr;
+    if (context->convert.status != kStatusOk) return context->convert.status;
+    const bool paragraph = elementEndRule<&StyleRules::paragraphRules>(
+                               context, element, &context->convert.status) != nullptr;
+    if (context->convert.status != kStatusOk) return context->convert.status;
+    if (sentence) context->convert.status = emitToken(context, TOK_SENT);
+    if (context->convert.status == kStatusOk && paragraph) {
+      context->convert.status = emitToken(context, TOK_PARA);
     }
-    return context->status;
+    return context->convert.status;
   }
   const bool sentence = elementRule<&StyleRules::sentenceRules>(context, element) != nullptr;
   const bool paragraph = elementRule<&StyleRules::paragraphRules>(context, element) != nullptr;
   // NoIndex zones do not nest: inside an open one no further one begins.
-  const bool noIndex = context->noIndexDepth == 0 &&
+  const bool noIndex = context->convert.noIndexDepth == 0 &&
                        elementRule<&StyleRules::noindexRules>(context, element) != nullptr;
-  if (sentence) context->status = emitToken(context, TOK_SENT);
-  if (context->status == kStatusOk && paragraph) {
-    context->status = emitToken(context, TOK_PARA);
+  if (sentence) context->convert.status = emitToken(context, TOK_SENT);
+  if (context->convert.status == kStatusOk && paragraph) {
+    context->convert.status = emitToken(context, TOK_PARA);
   }
-  if (context->status == kStatusOk && noIndex) context->status = beginNoIndex(context);
-  return context->status;
+  if (context->convert.status == kStatusOk && noIndex)
+    context->convert.status = beginNoIndex(context);
+  return context->convert.status;
 }
 
 void emitNoIndexEnd(xmlCbs* context) {

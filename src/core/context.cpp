@@ -2,6 +2,7 @@
 // document, and release with the debug log's closing lines.
 #include <cstring>
 
+#include "core/encoding_table.h"
 #include "core/fields.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -68,16 +69,6 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
   context->parser = nullptr;
   context->parserRelease = nullptr;
   context->parserRecycle = nullptr;
-  context->documentBytes = 0;
-  context->inputBegin = nullptr;
-  context->inputEnd = nullptr;
-  growRelease(context, context->pending);
-  context->pendingHeld = false;
-  context->lastEvent = kEventNone;
-  context->skipDepth = 0;
-  context->lostDepth = 0;
-  context->docHeadLength = 0;
-  context->docCarryLength = 0;
   if (context->zoneStack != nullptr) {
     logWrite(context, msg::kLogCleanUpImbalance);
     zonePopAll(context, &context->zoneStack);
@@ -87,12 +78,22 @@ int16_t xmlCbsCleanUp(xmlCbs* context) {
     context->zoneDepth = 0;
   }
   fieldListFree(context, &context->fieldList);
-  // A document that ended inside a CDATA section or a NoIndex zone must not
-  // change how the next one converts.
-  context->inCdata = 0;
-  context->noIndexDepth = 0;
-  context->status = kStatusOk;
   return kStatusOk;
+}
+
+int16_t xmlCbsStylePathSet(xmlCbs* context, const char* path, size_t length) {
+  xmlCbsStylePathDrop(context);
+  context->stylePath = static_cast<char*>(xmlCbsMalloc(context, kStylePathSize));
+  if (context->stylePath == nullptr) return kStatusNoMemory;
+  std::memcpy(context->stylePath, path, length);
+  context->stylePath[length] = '\0';
+  return kStatusOk;
+}
+
+void xmlCbsStylePathDrop(xmlCbs* context) {
+  if (context->stylePath == nullptr) return;
+  xmlCbsMemFree(context, context->stylePath);
+  context->stylePath = nullptr;
 }
 
 void xmlCbsFree(xmlCbs* context) {
@@ -103,12 +104,10 @@ void xmlCbsFree(xmlCbs* context) {
     context->spareRelease(context->spareParser);
   }
   context->spareParser = nullptr;
+  encodingCacheFree(context);  // after the parsers that read with it
   // What the host still holds now outlives the context; it still counts as a leak below.
   tokenOrphanAll(context);
-  if (context->stylePath != nullptr) {
-    xmlCbsMemFree(context, context->stylePath);
-    context->stylePath = nullptr;
-  }
+  xmlCbsStylePathDrop(context);
   if (context->styleRules != nullptr && context->rulesRelease != nullptr) {
     context->rulesRelease(context);
   }

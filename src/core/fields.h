@@ -27,6 +27,27 @@ inline constexpr size_t kFieldValueLimit = UINT32_MAX;
 FieldValue* fieldFind(xmlCbs* context, std::string_view name);
 /// Puts a new entry at the head of fieldList and indexes it; -2 or -22 (nothing changed).
 [[nodiscard]] int16_t fieldInsert(xmlCbs* context, FieldValue* entry);
+/// Finds the pending field named `name` for text of an element whose rule
+/// slot is `key` (or null): the entry found last for the same key is taken
+/// without hashing the name; a found entry is remembered for its key.
+inline FieldValue* fieldFindFor(xmlCbs* context, const void* key, std::string_view name) {
+  if (key != nullptr && key == context->lastFieldKey) return context->lastField;
+  FieldValue* entry = fieldFind(context, name);
+  if (entry != nullptr) {
+    context->lastFieldKey = key;
+    context->lastField = entry;
+  }
+  return entry;
+}
+/// fieldInsert, remembering the new entry for `key` as fieldFindFor does.
+[[nodiscard]] inline int16_t fieldInsertFor(xmlCbs* context, FieldValue* entry, const void* key) {
+  const int16_t inserted = fieldInsert(context, entry);
+  if (inserted == kStatusOk) {
+    context->lastFieldKey = key;
+    context->lastField = entry;
+  }
+  return inserted;
+}
 /// Releases every entry with its name and value; the head becomes null. 0 or -2.
 int16_t fieldListFree(xmlCbs* context, FieldValue** head);
 

@@ -39,6 +39,26 @@ inline constexpr const char kLogMessageLine[] = "\n%s";
 // Document parse errors.
 inline constexpr const char kParseError[] = FLT_XML_PARSE_ERROR_FORMAT;
 
+// Encodings the parser does not read itself: why one cannot be read (each
+// names it, in place of the parser's bare "unknown encoding").
+inline constexpr const char kEncodingUnknown[] =
+    "unsupported encoding %s (not known to this system)";
+inline constexpr const char kEncodingStateful[] = "unsupported encoding %s (stateful)";
+inline constexpr const char kEncodingFourByteForms[] =
+    "unsupported encoding %s (four-byte forms: a first byte begins characters of different "
+    "lengths)";
+inline constexpr const char kEncodingTooLong[] =
+    "unsupported encoding %s (characters of more than four bytes)";
+inline constexpr const char kEncodingWideUnits[] =
+    "unsupported encoding %s (16- or 32-bit units: the parser reads only UTF-16 so)";
+inline constexpr const char kEncodingNotAscii[] =
+    "unsupported encoding %s (its bytes for the ASCII characters of markup are not ASCII)";
+inline constexpr const char kEncodingNoMemory[] =
+    "unsupported encoding %s (no memory for its tables)";
+inline constexpr const char kEncodingUnreadable[] = "unsupported encoding %s";
+// When not even the record of the failure could be made.
+inline constexpr const char kEncodingNoRecord[] = "unsupported encoding (no memory for its tables)";
+
 // Entity references inside CDATA sections.
 inline constexpr const char kInvalidEntity[] = "flt_xml checkEntityRef() - Invalid entity at %.*s.";
 inline constexpr const char kInvalidCharRef[] = "Invalid char reference &%.*s;.";

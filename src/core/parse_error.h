@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include "core/encoding_table.h"
 #include "core/report.h"
 
 /// Reports the error at which `parser` stopped with `format`; see reportParseFailure.
@@ -13,9 +14,12 @@ inline void reportParseError(xmlCbs* context, XML_Parser parser, const char* for
     reportParseFailure(context, format, nullptr);
     return;
   }
-  const ParseFailure failure{XML_ErrorString(XML_GetErrorCode(parser)),
-                             static_cast<unsigned long long>(XML_GetCurrentLineNumber(parser)),
-                             static_cast<long long>(XML_GetCurrentByteIndex(parser))};
+  // An encoding it cannot read is named, with the reason.
+  const XML_Error code = XML_GetErrorCode(parser);
+  const ParseFailure failure{
+      code == XML_ERROR_UNKNOWN_ENCODING ? encodingFailure(context) : XML_ErrorString(code),
+      static_cast<unsigned long long>(XML_GetCurrentLineNumber(parser)),
+      static_cast<long long>(XML_GetCurrentByteIndex(parser))};
   reportParseFailure(context, format, &failure);
 }
 

@@ -17,7 +17,8 @@ struct XML_ParserStruct;  // expat's parser; only the layers that drive it see i
 struct StyleRules;
 struct ZoneEntry;
 struct FieldValue;
-struct FieldIndex;
+struct NameIndex;
+struct EncodingCache;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -73,20 +74,55 @@ using ParserRelease = void (*)(XML_ParserStruct* parser);
 using ParserRecycle = bool (*)(xmlCbs* context, XML_ParserStruct* parser);
 using RulesRelease = void (*)(xmlCbs* context);
 
-/// The per-stream context: user data of every parser callback.
+/// The conversion's state of the document in progress. Written and reset
+/// only by convert (convertReset, convert/convert.h); core makes it zero with
+/// the context and does not touch it.
+struct ConvertState {
+  int16_t status;         // status left by the conversion's callbacks
+  int16_t inCdata;        // 1 inside a CDATA section
+  int32_t lastEvent;      // a LastEvent
+  int32_t skipDepth;      // depth of the suppressed element, 0 when none
+  uint32_t noIndexDepth;  // open NoIndex zones; never below 0
+  uint32_t lostDepth;     // open elements not on the stack because a push failed
+  const char* metaName;   // field name while a meta element's content is handed on
+  // Character data held back until the parser's run is complete: expat cuts
+  // runs where its input ends and inside CDATA sections; the pieces are
+  // joined here before they are converted. The buffer is kept across the
+  // runs of a document (released by convertReset); pendingHeld says whether
+  // it holds a run now (an empty one too).
+  GrowBuffer pending;
+  bool pendingHeld;
+  // The parser's input buffer during the current call of XML_Parse, learned
+  // at its first piece of character data; null before (cleared at each call
+  // by convertInputMoved).
+  const char* inputBegin;
+  const char* inputEnd;
+};
+
+/// The filter's state of the document being fed. Written only by filter,
+/// which resets the per-document part after each document (see
+/// filter/service.h); parserHeapBytes spans documents.
+struct FeedState {
+  uint64_t documentBytes;    // bytes given to the parser for the current document
+  uint64_t parserHeapBytes;  // heap of the parser or the spare: filter/parser_heap.h
+  uint8_t docHead[2];        // the document's first bytes, which tell UTF-16 from 8-bit text
+  uint8_t docHeadLength;
+  uint8_t docCarry[3];  // the end of the last piece, not yet parsed (see filter/feed.h)
+  uint8_t docCarryLength;
+};
+
+/// The per-stream context: user data of every parser callback. Each field
+/// is written by one layer: the records `convert` and `feed` by theirs,
+/// `styleRules`, `rulesRelease`, `status` and `lastEvent` by style, the host
+/// words by filter, the rest by core.
 struct xmlCbs {
   OsFile logFile;            // the open debug log, or kOsNoFile
   char* logLine;             // kLogLineSize bytes, ordinary heap memory
   int32_t allocCount;        // live counted blocks of this context
   StyleRules* styleRules;    // loaded rules, or null
   XML_ParserStruct* parser;  // the parser in use, or null
-  int16_t status;            // status left by the parser callbacks
-  int16_t inCdata;           // 1 inside a CDATA section
-  int32_t lastEvent;         // a LastEvent
+  ConvertState convert;      // the conversion's, of the document in progress
   int32_t zoneDepth;         // entries on the zone stack
-  int32_t skipDepth;         // depth of the suppressed element, 0 when none
-  uint32_t noIndexDepth;     // open NoIndex zones; never below 0
-  const char* metaName;      // field name while a meta element's content is handed on
   ZoneEntry* zoneStack;      // top entry
   FieldValue* fieldList;     // pending field values, newest first
   TstrWord hostHandle;       // the host stream object's self
@@ -96,22 +132,15 @@ struct xmlCbs {
   char* stylePath;  // counted, kStylePathSize bytes: directory of the loaded rules
   char* msgBuf;     // counted, kMsgBufSize bytes: messages are composed here
 
-  uint32_t lostDepth;  // open elements not on the stack because a push failed
-  uint8_t docHead[2];  // the document's first bytes, which tell UTF-16 from 8-bit text
-  uint8_t docHeadLength;
-  uint8_t docCarry[3];  // the end of the last piece, not yet parsed (see filter/feed.h)
-  uint8_t docCarryLength;
-  // Character data held back until the parser's run is complete: expat cuts
-  // runs where its input ends and inside CDATA sections; the pieces are
-  // joined here before they are converted. The buffer is kept across the
-  // runs of a document (released by xmlCbsCleanUp); pendingHeld says whether
-  // it holds a run now (an empty one too).
-  GrowBuffer pending;
-  bool pendingHeld;
-  FieldIndex* fieldIndex;  // lookup of fieldList by name; counted
+  // The style load's status and last event, for the time of one load
+  // (style/loader.cpp); a document's are in `convert`.
+  int16_t status;
+  int32_t lastEvent;
+  FeedState feed;         // the filter's, of the document being fed
+  NameIndex* fieldIndex;  // lookup of fieldList by name; counted
   // The entry of fieldList that text of an element with the rule slot
   // `lastFieldKey` went to last: the next piece of the same field finds it
-  // without hashing its name. Both null while the list is empty.
+  // without hashing its name (fieldFindFor). Both null while the list is empty.
   const void* lastFieldKey;
   FieldValue* lastField;
   TokenSlabs tokenSlabs;          // the slabs made tokens are carved from (see token_slab.h)
@@ -120,13 +149,9 @@ struct xmlCbs {
   ParserRecycle parserRecycle;    // keeps `parser` for the next document, or null
   XML_ParserStruct* spareParser;  // reset parser kept between documents, or null
   ParserRelease spareRelease;     // ends `spareParser`
-  uint64_t documentBytes;         // bytes given to the parser for the current document
-  uint64_t parserHeapBytes;       // heap of the parser or the spare: filter/parser_heap.h
-  // The parser's input buffer during the current call of XML_Parse, learned
-  // at its first piece of character data; null before (cleared at each call).
-  const char* inputBegin;
-  const char* inputEnd;
-  RulesRelease rulesRelease;  // ends `styleRules`; set with them
+  RulesRelease rulesRelease;      // ends `styleRules`; set with them
+  EncodingCache* encodingCache;   // tables of the last declared encoding (core/encoding_table.h)
+  int16_t encodingStatus;         // -22 when the last encoding's tables found no memory, else 0
 };
 
 /// Puts a parser in the context with the function that frees it at the next clean-up.
@@ -144,10 +169,18 @@ inline XML_ParserStruct* xmlCbsTakeSpareParser(xmlCbs* context) {
   return spare;
 }
 
+/// Sets stylePath to the `length` bytes at `path` (less than kStylePathSize),
+/// in a new block: 0, or -22 with no stylePath left.
+[[nodiscard]] int16_t xmlCbsStylePathSet(xmlCbs* context, const char* path, size_t length);
+/// Releases stylePath; it becomes null.
+void xmlCbsStylePathDrop(xmlCbs* context);
+
 /// Makes a context: 0, -2 for a null address, -22 when memory runs out.
 [[nodiscard]] int16_t xmlCbsCreate(xmlCbs** result);
-/// Ends the state of one document (the parser too); rules, stylePath, log and
-/// count survive. 0, or -2 for a null context.
+/// Ends core's state of one document: the parser (kept as the spare or
+/// freed), the zone stack and the pending fields; rules, stylePath, log and
+/// count survive. The layers above end their own state of the document
+/// around it (see documentEnd in filter/service.h). 0, or -2 for a null context.
 int16_t xmlCbsCleanUp(xmlCbs* context);
 /// Releases the context with everything it holds; writes the leak and closing lines.
 void xmlCbsFree(xmlCbs* context);

@@ -7,18 +7,19 @@
 #include <climits>
 #include <cstdint>
 
+#include "convert/convert.h"
+
 namespace {
 
 // XML_Parse takes an int length: longer texts are fed in pieces. The
 // parser's input buffer may move with every call: where it lies is learned
-// again within each (see xmlCbs::inputBegin).
+// again within each (see ConvertState::inputBegin).
 bool parseBytes(xmlCbs* context, const char* bytes, size_t length, bool final) {
   do {
     const size_t piece =
         length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX) : length;
     length -= piece;
-    context->inputBegin = nullptr;
-    context->inputEnd = nullptr;
+    convertInputMoved(context);
     if (XML_Parse(context->parser, bytes, static_cast<int>(piece), final && length == 0) ==
         XML_STATUS_ERROR) {
       return false;
@@ -33,10 +34,10 @@ enum class Encoding { kUnknown, kEightBit, kUtf16Le, kUtf16Be };
 // The document's encoding as expat tells it from the first two bytes: a byte
 // order mark, or a zero byte in UTF-16 text.
 Encoding encodingOf(const xmlCbs* context) {
-  if (context->docHeadLength < sizeof(context->docHead)) return Encoding::kUnknown;
-  const unsigned head = context->docHead[0] << 8 | context->docHead[1];
-  if (head == 0xFEFF || context->docHead[0] == 0) return Encoding::kUtf16Be;
-  if (head == 0xFFFE || context->docHead[1] == 0) return Encoding::kUtf16Le;
+  if (context->feed.docHeadLength < sizeof(context->feed.docHead)) return Encoding::kUnknown;
+  const unsigned head = context->feed.docHead[0] << 8 | context->feed.docHead[1];
+  if (head == 0xFEFF || context->feed.docHead[0] == 0) return Encoding::kUtf16Be;
+  if (head == 0xFFFE || context->feed.docHead[1] == 0) return Encoding::kUtf16Le;
   return Encoding::kEightBit;
 }
 
@@ -60,7 +61,7 @@ struct Joined {
 // The carried bytes and the first of the new piece, fed in one call: whole
 // units, as every call of the document but its last gets.
 constexpr size_t kHeadBytes = 2 * kUnit;
-static_assert(kHeadBytes > sizeof(xmlCbs::docCarry));
+static_assert(kHeadBytes > sizeof(FeedState::docCarry));
 
 // Feeds the first `to` bytes of `joined`; `final` with the last of them (also
 // when there are none). The carried bytes go with the head of the new piece:
@@ -81,11 +82,11 @@ bool feedRange(xmlCbs* context, const Joined& joined, size_t to, bool final) {
 }
 
 bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bool bigEndian) {
-  uint8_t carried[sizeof(context->docCarry)];
-  for (size_t i = 0; i < context->docCarryLength; ++i) carried[i] = context->docCarry[i];
-  const Joined joined{carried, context->docCarryLength, reinterpret_cast<const uint8_t*>(bytes),
-                      length};
-  context->docCarryLength = 0;
+  uint8_t carried[sizeof(context->feed.docCarry)];
+  for (size_t i = 0; i < context->feed.docCarryLength; ++i) carried[i] = context->feed.docCarry[i];
+  const Joined joined{carried, context->feed.docCarryLength,
+                      reinterpret_cast<const uint8_t*>(bytes), length};
+  context->feed.docCarryLength = 0;
   const auto unitAt = [&](size_t at) {
     return bigEndian ? (joined[at] << 8 | joined[at + 1]) : (joined[at + 1] << 8 | joined[at]);
   };
@@ -117,12 +118,19 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
   const size_t feedEnd = final ? joined.size() : at;
   if (!feedRange(context, joined, feedEnd, final)) return false;
   for (size_t i = feedEnd; i < joined.size(); ++i) {
-    context->docCarry[context->docCarryLength++] = joined[i];
+    context->feed.docCarry[context->feed.docCarryLength++] = joined[i];
   }
   return true;
 }
 
 }  // namespace
+
+void feedReset(xmlCbs* context) {
+  if (context == nullptr) return;
+  context->feed.documentBytes = 0;
+  context->feed.docHeadLength = 0;
+  context->feed.docCarryLength = 0;
+}
 
 void feedDeferCutTokens(XML_Parser parser) {
 #if FLT_EXPAT_REPARSE_SWITCH
@@ -134,7 +142,7 @@ void feedDeferCutTokens(XML_Parser parser) {
 
 bool feedHeldBack(xmlCbs* context) {
 #if FLT_EXPAT_REPARSE_SWITCH
-  if (context->documentBytes == 0) return true;
+  if (context->feed.documentBytes == 0) return true;
   // An empty piece, not final, with the deferral off parses what the parser holds.
   XML_SetReparseDeferralEnabled(context->parser, XML_FALSE);
   const bool parsed = parseBytes(context, "", 0, false);
@@ -160,10 +168,10 @@ bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final)
     case Encoding::kEightBit:
       break;
   }
-  if (context->docCarryLength > 0) {
-    const char* carry = reinterpret_cast<const char*>(context->docCarry);
-    const size_t carryLength = context->docCarryLength;
-    context->docCarryLength = 0;
+  if (context->feed.docCarryLength > 0) {
+    const char* carry = reinterpret_cast<const char*>(context->feed.docCarry);
+    const size_t carryLength = context->feed.docCarryLength;
+    context->feed.docCarryLength = 0;
     if (!parseBytes(context, carry, carryLength, final && length == 0)) return false;
     if (length == 0 && final) return true;
   }

@@ -17,6 +17,9 @@
 /// odd byte) of a piece may wait in the context for the next piece.
 bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final);
 
+/// Ends the feed's state of one document: its byte count, first bytes and
+/// carried bytes (the parser's heap count spans documents).
+void feedReset(xmlCbs* context);
 /// Sets the parser to hold back a token cut by the end of a piece until
 /// enough new input has come (expat's reparse deferral, which keeps a
 /// document delivered in tiny pieces linear), where the expat has that switch.

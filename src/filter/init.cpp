@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "filter/entries.h"
+#include "filter/service.h"
 #include "filter/stream_record.h"
 #include "filter/style_dir.h"
 #include "style/loader.h"
@@ -16,7 +17,7 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   xmlCbs* context = filterStream->context;
 
   // A document in progress ends here, without its final parse call.
-  if (context->parser != nullptr) xmlCbsCleanUp(context);
+  if (context->parser != nullptr) documentEnd(context);
   if (init == nullptr) return kStatusOk;
 
   filterStream->initWord2 = init[TSTR_INIT_WORD2];
@@ -36,10 +37,7 @@ int16_t styleDirLoad(xmlCbs* context, const char* path, const StyleLoadObserver*
     return kStatusOk;
   }
 
-  xmlCbsMemFree(context, context->stylePath);
-  context->stylePath = static_cast<char*>(xmlCbsMalloc(context, kStylePathSize));
-  if (context->stylePath == nullptr) return kStatusNoMemory;
-  std::memcpy(context->stylePath, path, length + 1);
+  if (xmlCbsStylePathSet(context, path, length) != kStatusOk) return kStatusNoMemory;
 
   // A failed load releases stylePath itself, so that no rules are taken for loaded.
   const int16_t loaded = styleLoad(context, observer);

@@ -63,7 +63,7 @@ XML_Parser parserHeapCreate(xmlCbs* context) {
 }
 
 ParserHeapScope::ParserHeapScope(xmlCbs* context) : outer_(tCounting) {
-  tCounting = &context->parserHeapBytes;
+  tCounting = &context->feed.parserHeapBytes;
 }
 
 ParserHeapScope::~ParserHeapScope() { tCounting = outer_; }

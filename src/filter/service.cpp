@@ -13,6 +13,8 @@
 #include "filter/parser_heap.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
+#include "core/encoding_table.h"
+#include "style/encoding.h"
 
 namespace {
 
@@ -47,18 +49,18 @@ bool expatAllowsReuse() {
 }
 
 bool parserRecycle(xmlCbs* context, XML_Parser parser) {
-  if (!kParserReuse || context->documentBytes > kParserKeepBytes || !expatAllowsReuse()) {
+  if (!kParserReuse || context->feed.documentBytes > kParserKeepBytes || !expatAllowsReuse()) {
     return false;
   }
   return XML_ParserReset(parser, nullptr) == XML_TRUE &&
-         context->parserHeapBytes <= kParserKeepHeap;
+         context->feed.parserHeapBytes <= kParserKeepHeap;
 }
 
 // Counts the document's bytes and keeps its first two, which tell its encoding family.
 void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
-  context->documentBytes += length;
-  while (context->docHeadLength < sizeof(context->docHead) && length > 0) {
-    context->docHead[context->docHeadLength++] = static_cast<uint8_t>(*bytes++);
+  context->feed.documentBytes += length;
+  while (context->feed.docHeadLength < sizeof(context->feed.docHead) && length > 0) {
+    context->feed.docHead[context->feed.docHeadLength++] = static_cast<uint8_t>(*bytes++);
     --length;
   }
 }
@@ -68,20 +70,23 @@ void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
 // first byte (big-endian UTF-16) or a zero second byte (little-endian), so
 // that a document beginning with white space is told as well as one with "<".
 std::string_view closingText(const xmlCbs* context) {
-  if (context->docHeadLength == sizeof(context->docHead)) {
-    const unsigned head = context->docHead[0] << 8 | context->docHead[1];
+  if (context->feed.docHeadLength == sizeof(context->feed.docHead)) {
+    const unsigned head = context->feed.docHead[0] << 8 | context->feed.docHead[1];
     if (head == 0xFFFE) return {kClosingTextUtf16Le, 2};
-    if (head == 0xFEFF || context->docHead[0] == 0) return {kClosingTextUtf16Be, 2};
-    if (context->docHead[1] == 0) return {kClosingTextUtf16Le, 2};
+    if (head == 0xFEFF || context->feed.docHead[0] == 0) return {kClosingTextUtf16Be, 2};
+    if (context->feed.docHead[1] == 0) return {kClosingTextUtf16Le, 2};
   }
   return {kClosingText, 1};
 }
 
 // A parse error: what was converted before it goes out first, then the report.
+// An encoding whose tables found no memory fails as memory does.
 int16_t parseFailed(xmlCbs* context) {
   pendingTextFlush(context);
   reportParseError(context, context->parser, msg::kParseError);
-  return kStatusBadArg;
+  const bool tablesLacked = encodingLackedMemory(context) &&
+                            XML_GetErrorCode(context->parser) == XML_ERROR_UNKNOWN_ENCODING;
+  return tablesLacked ? kStatusNoMemory : kStatusBadArg;
 }
 
 // Converts what the parser held back of the pieces so far (see feedHeldBack):
@@ -179,6 +184,7 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);
+  encodingHandlerSet(parser, context);
   feedDeferCutTokens(parser);
   xmlCbsTakeParser(context, parser, XML_ParserFree, parserRecycle);
   xmlCbsCacheStart(context);  // until the stream is freed
@@ -245,6 +251,13 @@ int16_t parseFile(xmlCbs* context, const TstrToken* token, TstrWord openMode) {
   return result;
 }
 
+void documentEnd(xmlCbs* context) {
+  if (context == nullptr) return;
+  convertReset(context);
+  xmlCbsCleanUp(context);
+  feedReset(context);
+}
+
 extern "C" int16_t TstrService(TstrWord* stream) {
   FilterStream* filterStream = filterStreamOf(stream);
   xmlCbs* context = filterStream != nullptr ? filterStream->context : nullptr;
@@ -256,6 +269,6 @@ extern "C" int16_t TstrService(TstrWord* stream) {
     // A document that failed ends here too: what it left open is ended.
     openElementsEnd(context);
   }
-  xmlCbsCleanUp(context);
+  documentEnd(context);
   return result;
 }

@@ -7,6 +7,13 @@
 
 #include "core/xmlcbs.h"
 
+/// Ends the state of one document, each layer its own, in this order: the
+/// conversion's (convertReset), core's (xmlCbsCleanUp: the parser is kept or
+/// freed, the zone stack and fields released), then the feed's (feedReset),
+/// which the parser's recycle reads. Called at every document's end, when
+/// TstrInit cuts one short and before the stream is freed.
+void documentEnd(xmlCbs* context);
+
 /// Bytes of a file read and parsed at a time.
 inline constexpr size_t kFileChunk = 16383;
 

@@ -1,6 +1,7 @@
 // stream.cpp - the stream entries TstrNew, TstrFree and TstrTokenFree.
 #include "core/core.h"
 #include "filter/entries.h"
+#include "filter/service.h"
 #include "filter/stream_record.h"
 
 extern "C" int16_t TstrNew(TstrWord* stream) {
@@ -15,7 +16,6 @@ extern "C" int16_t TstrNew(TstrWord* stream) {
   }
   filterStream->context = context;
   stream[TSTR_STREAM_PRIVATE] = reinterpret_cast<TstrWord>(filterStream);
-  context->status = kStatusOk;
   context->hostHandle = stream[TSTR_STREAM_SELF];
   context->hostOps = reinterpret_cast<const TstrStreamOps*>(stream[TSTR_STREAM_OPS]);
   context->driver = reinterpret_cast<FilterDriver*>(stream[TSTR_STREAM_DRIVER]);
@@ -26,6 +26,8 @@ extern "C" int16_t TstrNew(TstrWord* stream) {
 extern "C" void TstrFree(TstrWord* stream) {
   FilterStream* filterStream = filterStreamOf(stream);
   if (filterStream == nullptr) return;
+  // A document in progress ends first, each layer ending its own state.
+  documentEnd(filterStream->context);
   xmlCbsFree(filterStream->context);
   osFree(filterStream);
   stream[TSTR_STREAM_PRIVATE] = 0;

@@ -1,7 +1,9 @@
 // loader.cpp - reads style.xml from the stream's style directory into its rules.
 //
-// The loader borrows the context's parser slot, status, last event and zone
-// stack for the time of one load, and always ends by cleaning the context up.
+// The loader borrows the context's parser slot and zone stack for the time of
+// one load, keeps its status and last event in the context's fields for them
+// (a document's are the conversion's own), and always ends by cleaning the
+// context up and clearing both.
 #include "style/loader.h"
 
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <cstring>
 
 #include "core/parse_error.h"
+#include "core/encoding_table.h"
+#include "style/encoding.h"
 #include "style/rule_index.h"
 
 namespace {
@@ -121,9 +125,13 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   XML_SetUserData(context->parser, &load);
   XML_SetElementHandler(context->parser, loadStartElement, loadEndElement);
   XML_SetCharacterDataHandler(context->parser, loadCharacterData);
+  encodingHandlerSet(context->parser, context);
   if (XML_Parse(context->parser, text.get(), size, 1) == XML_STATUS_OK) return kStatusOk;
   reportParseError(context, context->parser, msg::kStyleParseError);
-  return kStatusBadArg;
+  // An encoding whose tables found no memory fails the load as memory does.
+  const bool tablesLacked = encodingLackedMemory(context) &&
+                            XML_GetErrorCode(context->parser) == XML_ERROR_UNKNOWN_ENCODING;
+  return tablesLacked ? kStatusNoMemory : kStatusBadArg;
 }
 
 }  // namespace
@@ -143,10 +151,11 @@ int16_t styleLoad(xmlCbs* context, const StyleLoadObserver* observer) {
   if (result != kStatusOk) {
     zonePopAll(context, &context->zoneStack);
     styleRulesFree(context);
-    xmlCbsMemFree(context, context->stylePath);
-    context->stylePath = nullptr;
+    xmlCbsStylePathDrop(context);
   }
   xmlCbsCleanUp(context);
+  context->status = kStatusOk;
+  context->lastEvent = kEventNone;
   return result;
 }
 

@@ -10,19 +10,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/name_index.h"
 #include "style/rules.h"
 
 /// Entries by xmltag, compared ignoring ASCII letter case. Zero is empty.
 struct RuleIndex {
-  StyleRule** slots;  // counted block of `capacity` slots; null slots are free
-  size_t capacity;    // 0 or a power of two
-  size_t count;
+  NameIndex* names;
 };
 
 /// The entry whose xmltag equals `name` ignoring ASCII letter case, or null.
 StyleRule* ruleIndexFind(const RuleIndex* index, const char* name);
 /// Adds `rule`, whose name is not in the index yet: 0, or -22 (the index is unchanged).
 int16_t ruleIndexAdd(xmlCbs* context, RuleIndex* index, StyleRule* rule);
+/// How many entries the index holds.
+size_t ruleIndexCount(const RuleIndex* index);
 /// Releases the slots; the index is empty again. The entries stay.
 void ruleIndexFree(xmlCbs* context, RuleIndex* index);
 

@@ -20,6 +20,7 @@ using tstrhost::Upstream;
 
 constexpr int16_t kOk = 0;
 constexpr int16_t kNoMemory = -22;
+constexpr int16_t kBadArg = -2;
 constexpr int16_t kNewOk = 1;
 
 // kNone: only the end of a document, without a final parse.
@@ -30,6 +31,7 @@ struct MemoryCase {
   const char* style;  // written as style.xml and loaded through TstrInit; null: no rules
   std::string doc;
   Delivery delivery;
+  bool encodingTables = false;  // its encoding is read through tables the filter builds
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
@@ -106,8 +108,8 @@ RunOutcome runCase(const MemoryCase& c, uint64_t faultAt, Release release) {
     out.allocations = osHeapAllocations();
     osFaultHeap(0);
 
-    // Only the file buffer's allocation makes the service itself fail.
-    if (c.delivery == Delivery::kFile) {
+    // Only the file buffer's allocation and the encoding's tables make the service itself fail.
+    if (c.delivery == Delivery::kFile || c.encodingTables) {
       EXPECT_TRUE(out.service == kOk || out.service == kNoMemory) << "TstrService " << out.service;
     } else {
       EXPECT_EQ(out.service, kOk);
@@ -124,6 +126,16 @@ RunOutcome runCase(const MemoryCase& c, uint64_t faultAt, Release release) {
     out.secondListing = tstrhost::renderTokens(stream.tokens());
     EXPECT_EQ(hardening::zoneProblems(stream.tokens()), "");
     made.insert(made.end(), stream.tokens().begin(), stream.tokens().end());
+
+    if (c.encodingTables) {
+      // Tables that found no memory are not held against a later document:
+      // one in an encoding that cannot be read fails as a parse error.
+      stream.clearTokens();
+      stream.script(
+          tstrhost::deliverWhole("<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<doc/>\n"));
+      EXPECT_EQ(stream.service(), kBadArg);
+      made.insert(made.end(), stream.tokens().begin(), stream.tokens().end());
+    }
 
     if (release == Release::kHeldAfterFree) {
       // Tokens outlive their stream: each one is released through the heap.
@@ -143,6 +155,15 @@ RunOutcome runCase(const MemoryCase& c, uint64_t faultAt, Release release) {
   }
   return out;
 }
+
+// Documents in encodings that expat reads through the filter's tables: single
+// bytes; and two- and three-byte characters (whose converter stays open).
+const std::string kKoi8rDocument =
+    "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<doc><title>\xf0\xd2\xc9\xd7\xc5\xd4</title>"
+    "<p>\xed\xc9\xd2 text</p></doc>\n";
+const std::string kEucJpDocument =
+    "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n<doc><title>\xc6\xfc\xcb\xdc \x8f\xab\xb1</title>"
+    "<p>\xc5\xec\xb5\xfe text</p></doc>\n";
 
 class MemorySweep : public testing::TestWithParam<MemoryCase> {};
 
@@ -193,7 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                                hardening::cdataReferenceDocument(), Delivery::kWhole},
                     MemoryCase{"ExternalEntities", hardening::kEveryRuleStyle,
                                hardening::kExternalEntityDocument, Delivery::kWhole},
-                    MemoryCase{"StyleLoadOnly", hardening::kEveryRuleStyle, "", Delivery::kNone}),
+                    MemoryCase{"StyleLoadOnly", hardening::kEveryRuleStyle, "", Delivery::kNone},
+                    MemoryCase{"SingleByteEncoding", hardening::kEveryRuleStyle, kKoi8rDocument,
+                               Delivery::kWhole, true},
+                    MemoryCase{"MultiByteEncoding", hardening::kEveryRuleStyle, kEucJpDocument,
+                               Delivery::kChunks7, true}),
     [](const testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

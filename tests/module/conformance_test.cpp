@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "module/support/conversion.h"
+#include "module/support/reference_encoding.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ bool expatAccepts(const std::string& doc) {
       parser, [](void*) {}, [](void*) {});
   XML_SetExternalEntityRefHandler(
       parser, [](XML_Parser, const char*, const char*, const char*, const char*) { return 1; });
+  XML_SetUnknownEncodingHandler(parser, convtest::referenceEncodingHandler, nullptr);
   const bool accepted =
       XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), XML_TRUE) != XML_STATUS_ERROR;
   XML_ParserFree(parser);

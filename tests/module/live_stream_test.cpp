@@ -1,7 +1,9 @@
 // The lean stream's checks of the token protocol, against a module linked in
 // here that breaks the protocol in one way per case: every fault is counted,
 // no stray token reaches the sink, and only the module's own tokens go back
-// through TstrTokenFree.
+// through TstrTokenFree. The recording stream of the tests, on the same
+// protocol, counts the same faults; made tokens held one in every n come back
+// when released.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "filter_module.h"
 #include "live_stream.h"
+#include "stream.h"
 #include "module/support/conversion.h"
 
 namespace {
@@ -176,6 +179,63 @@ TEST_P(LeanStreamProtocolTest, CountsEachFaultAndPassesOnlySoundTokens) {
   EXPECT_EQ(stream.faults(), c.faults);
   EXPECT_EQ(sink.seen, c.seen);
   EXPECT_EQ(gTokenFrees, c.tokenFrees);
+}
+
+// The recording stream: the same faults in its ledger. A put naming another
+// stream reaches the registry, which knows no such stream.
+TEST_P(LeanStreamProtocolTest, RecordingStreamCountsTheSameFaults) {
+  const ProtocolCase& c = GetParam();
+  std::string error;
+  const auto module = tstrhost::FilterModule::fromEntry(&tableOf, &error);
+  ASSERT_NE(module, nullptr) << error;
+  const bool otherStream = c.act == Act::kPutToOtherStream;
+  const std::size_t unknownBefore = tstrhost::Stream::unknownOpsCalls();
+  {
+    tstrhost::Stream stream(*module, nullptr);
+    gAct = c.act;
+    gTokenFrees = 0;
+    stream.script({tstrhost::Upstream::text("x")});
+    EXPECT_EQ(stream.service(), TSTR_STATUS_OK);
+    EXPECT_EQ(stream.unreturnedCount(), c.faults.unreturned);
+    EXPECT_EQ(stream.strayCount(), otherStream ? 0 : c.faults.strays);
+    EXPECT_EQ(stream.tokenFreeFailures(), c.faults.tokenFreeFailures);
+    EXPECT_EQ(gTokenFrees, c.tokenFrees);
+  }
+  EXPECT_EQ(tstrhost::Stream::unknownOpsCalls(), unknownBefore + (otherStream ? 1 : 0));
+}
+
+// Every made token held, or one in two: none goes back until released, and
+// each then goes back once.
+TEST(LeanStreamHolding, HeldTokensGoBackWhenReleased) {
+  std::string error;
+  const auto module = tstrhost::FilterModule::fromEntry(&tableOf, &error);
+  ASSERT_NE(module, nullptr) << error;
+  struct Case {
+    uint32_t every;
+    std::vector<int> freesAfterEach;  // TstrTokenFree calls after each service
+    std::size_t held;
+  };
+  const std::vector<Case> cases = {
+      {0, {1, 2, 3, 4}, 0}, {1, {0, 0, 0, 0}, 4}, {2, {1, 1, 2, 2}, 2}, {3, {1, 2, 2, 3}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.every);
+    LiveStream stream(*module, nullptr);
+    stream.setHoldEvery(c.every);
+    gAct = Act::kPutMade;
+    gTokenFrees = 0;
+    for (const int frees : c.freesAfterEach) {
+      OneText source;
+      Recorder sink;
+      EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+      EXPECT_EQ(gTokenFrees, frees);
+      EXPECT_EQ(stream.faults(), ProtocolFaults{});
+    }
+    EXPECT_EQ(stream.held().size(), c.held);
+    EXPECT_EQ(stream.releaseHeld(), c.held);
+    EXPECT_EQ(gTokenFrees, 4);
+    EXPECT_TRUE(stream.held().empty());
+    EXPECT_EQ(stream.releaseFailures(), 0u);
+  }
 }
 
 constexpr Seen kMadePara{TSTR_TOK_PARA, TokenOrigin::kMade};

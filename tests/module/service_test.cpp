@@ -381,6 +381,42 @@ TEST(Service, DocumentStateDoesNotLeakIntoTheNext) {
             "zone- d\nmarkup </d>\nfield f=\"&\"\nmarkup  \neof\n");
 }
 
+// A document cut short in any state of a layer (the conversion's: CDATA,
+// NoIndex, suppressed content, a held run, a failure; the feed's: a carried
+// byte of UTF-16 text, the first bytes) leaves nothing to the stream's next
+// document: it converts as on a fresh stream.
+TEST(Service, ADocumentCutInAnyStateLeavesNothingToTheNext) {
+  constexpr std::string_view kStyle =
+      R"(<s><noindex xmltag="n"/><suppress xmltag="x"/><suppress xmltag="gen"/>)"
+      R"(<field xmltag="f"/></s>)";
+  const std::string probe =
+      "<d><f>one &amp; more</f> <n>two</n> <x>three</x> <![CDATA[&amp; four]]> five</d>";
+  struct Case {
+    const char* name;
+    std::string document;
+    End end;
+  };
+  const Case cases[] = {
+      {"inside CDATA", "<d><![CDATA[held &amp", End::kEod},
+      {"inside NoIndex", "<d><n>text", End::kEod},
+      {"inside suppressed content", "<d><x><y>hidden", End::kEod},
+      {"inside a suppressed meta element", R"(<d><meta name="gen" content="v"><f>hidden</f>)",
+       End::kEod},
+      {"with a run held", "<d><f>a run not yet complete", End::kEod},
+      {"at a parse error inside a field", "<d><f>x</e>", End::kEofToken},
+      {"with a UTF-16 byte carried", std::string("\xFF\xFE<\0d\0>\0x", 9), End::kEod},
+      {"with one first byte only", std::string("\0", 1), End::kEod},
+  };
+  Converter fresh{kStyle};
+  const std::string expected = fresh.convert(probe);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converter converter{kStyle};
+    converter.service(tstrhost::deliverWhole(c.document, c.end));
+    EXPECT_EQ(converter.convert(probe), expected);
+  }
+}
+
 TEST(Service, ManyOccurrencesOfOneFieldJoinInOrder) {
   Converter converter(R"(<s><field xmltag="f"/></s>)");
   std::string doc = "<d>";

@@ -292,7 +292,7 @@ TEST_F(EntityRef, ReleasesEverythingWhenMemoryRunsOut) {
       const int16_t status = resolve(run).status;
       osFaultHeap(0);
       EXPECT_EQ(status, kStatusNoMemory);
-      context_->status = kStatusOk;
+      context_->convert.status = kStatusOk;
     }
     // With nothing failing the call succeeds (or fails) as before.
     EXPECT_EQ(resolve(run).status, unfailed);
@@ -342,7 +342,7 @@ TEST_F(EntityRef, EncodeFailureSetsStatus) {
   EXPECT_EQ(utf8Encode(context_, 0xE9, &result), kStatusNoMemory);
   osFaultHeap(0);
   EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(context_->status, kStatusNoMemory);
+  EXPECT_EQ(context_->convert.status, kStatusNoMemory);
   EXPECT_EQ(context_->allocCount, startCount_);
 }
 

@@ -250,7 +250,8 @@ TEST_F(StyleRulesTest, IndexFindsWhatTheListSearchFinds) {
     RuleIndexes indexes{};
     for (const Tag& tag : tags) ASSERT_EQ(build(tag, nullptr, indexed ? &indexes : nullptr), 0);
     if (indexed) {
-      EXPECT_EQ(indexes.zone.count + indexes.field.count, static_cast<size_t>(kNames));
+      EXPECT_EQ(ruleIndexCount(&indexes.zone) + ruleIndexCount(&indexes.field),
+                static_cast<size_t>(kNames));
     }
     const std::string rules = describe(context_->styleRules);
     EXPECT_EQ(rules.find("Z1"), std::string::npos) << "a later name replaced the first";

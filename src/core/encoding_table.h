@@ -1,0 +1,45 @@
+// encoding_table.h - what the parser needs to read a document in an encoding
+// it does not know itself: for each first byte, the character it is or the
+// length of the characters it begins, and the characters of two bytes.
+//
+// The tables are built from the platform's converter (sysenv/os_encoding.h)
+// when a document or style.xml declares such an encoding, kept in counted
+// memory of the stream for its next document in the same encoding, and
+// released with the stream.
+#ifndef CORE_ENCODING_TABLE_H
+#define CORE_ENCODING_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct xmlCbs;
+struct EncodingCache;
+
+/// Values of a byte map entry besides a code point (the parser's own).
+inline constexpr int kEncodingInvalidByte = -1;
+/// A first byte of a character of n bytes has -n, for n from 2 to 4.
+inline constexpr int kEncodingLongestCharacter = 4;
+
+/// The tables for `name`, built or kept from the last document: the byte map
+/// (256 entries) and whether characters of more than one byte occur; null
+/// when the encoding cannot be read, with the reason kept for
+/// encodingFailure (and encodingLackedMemory true when memory ran out).
+struct EncodingTables {
+  const int* map;
+  bool multiByte;
+  EncodingCache* data;  // for encodingDecode
+};
+[[nodiscard]] bool encodingPrepare(xmlCbs* context, const char* name, EncodingTables* tables);
+/// The code point of the character of several bytes at `bytes` (its length
+/// is its first byte's in the map), or -1 when the bytes are no character.
+int encodingDecode(EncodingCache* cache, const char* bytes);
+/// Why the last encoding asked for cannot be read, naming it: the reason of a
+/// parser's "unknown encoding" error.
+const char* encodingFailure(xmlCbs* context);
+/// Whether the last encoding asked for failed for want of memory: its
+/// parser's "unknown encoding" error is then a memory failure (-22).
+bool encodingLackedMemory(const xmlCbs* context);
+/// Releases the tables (the stream is freed).
+void encodingCacheFree(xmlCbs* context);
+
+#endif  // CORE_ENCODING_TABLE_H
