@@ -7,6 +7,7 @@
 #   bin/fltxml                                   the command-line host
 #   <libdir>/flt_xml/flt_xml.so                  the module
 #   include/tstr/host.h                          the host interface
+#   include/tstr/flt_xml.h                       what the module shows a host besides it
 #   <libdir>/pkgconfig/flt_xml.pc                pkg-config: Cflags, moduledir, module
 #   <libdir>/cmake/flt_xml/                      find_package(flt_xml)
 #   share/doc/flt-xml/                           README, guides, example style and host,
@@ -54,7 +55,7 @@ endfunction()
 
 function(flt_install_rules)
   install(TARGETS flt_xml LIBRARY DESTINATION ${FLT_INSTALL_MODULEDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/include/tstr/host.h
+  install(FILES ${CMAKE_SOURCE_DIR}/include/tstr/host.h ${CMAKE_SOURCE_DIR}/include/tstr/flt_xml.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tstr)
 
   if(TARGET fltxml)

@@ -80,7 +80,8 @@ macro(flt_windows_package)
   if(TARGET fltxml)
     install(TARGETS fltxml RUNTIME DESTINATION . COMPONENT ${FLT_ZIP_COMPONENT})
   endif()
-  install(FILES ${CMAKE_SOURCE_DIR}/include/tstr/host.h DESTINATION include/tstr
+  install(FILES ${CMAKE_SOURCE_DIR}/include/tstr/host.h ${CMAKE_SOURCE_DIR}/include/tstr/flt_xml.h
+          DESTINATION include/tstr
           COMPONENT ${FLT_ZIP_COMPONENT})
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .
           COMPONENT ${FLT_ZIP_COMPONENT})

@@ -25,7 +25,7 @@ check_tree() {
   local tree=$root$prefix doc=$root$prefix/share/doc/flt-xml
   echo "== $label: $tree"
   local file
-  for file in bin/fltxml "$libdir/flt_xml/flt_xml.so" include/tstr/host.h \
+  for file in bin/fltxml "$libdir/flt_xml/flt_xml.so" include/tstr/host.h include/tstr/flt_xml.h \
       "$libdir/pkgconfig/flt_xml.pc" "$libdir/cmake/flt_xml/flt_xmlConfig.cmake" \
       "$libdir/cmake/flt_xml/flt_xmlConfigVersion.cmake" \
       share/man/man1/fltxml.1.gz share/bash-completion/completions/fltxml \

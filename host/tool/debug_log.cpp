@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/messages.h"
+#include "tstr/flt_xml.h"
 #include "platform.h"
 #include "report.h"
 
@@ -37,13 +37,13 @@ std::string_view kindOf(FileKind kind) {
 
 LogFileState checkLogFile(std::string* problem) {
   platform::FileStatus status;
-  if (!platform::statLink(msg::kLogFileName, &status)) {
+  if (!platform::statLink(FLT_XML_LOG_FILE_NAME, &status)) {
     if (errno == ENOENT) return LogFileState::kAbsent;
-    *problem = std::string(msg::kLogFileName) + ": " + platform::errorText(errno);
+    *problem = std::string(FLT_XML_LOG_FILE_NAME) + ": " + platform::errorText(errno);
     return LogFileState::kRefused;
   }
   if (status.kind == FileKind::kRegular) return LogFileState::kRegular;
-  *problem = std::string(msg::kLogFileName) + " in the current directory is " +
+  *problem = std::string(FLT_XML_LOG_FILE_NAME) + " in the current directory is " +
              std::string(kindOf(status.kind)) +
              ": the filter would open it as its debug log; remove it";
   return LogFileState::kRefused;
@@ -62,7 +62,7 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
              failure.message();
     return {};
   }
-  std::string log = (where / msg::kLogFileName).lexically_normal().string();
+  std::string log = (where / FLT_XML_LOG_FILE_NAME).lexically_normal().string();
   platform::makeNewFilesPrivate();
   std::string problem;
   switch (checkLogFile(&problem)) {
@@ -75,7 +75,7 @@ std::string enableDebugLog(const std::string& dir, std::string* error) {
   }
   // An old log is emptied (never through a link), so that what the log
   // holds afterwards is this run's.
-  const int fd = platform::openForWriting(msg::kLogFileName, platform::FileAccess::kPrivate);
+  const int fd = platform::openForWriting(FLT_XML_LOG_FILE_NAME, platform::FileAccess::kPrivate);
   if (fd < 0) {
     *error = "cannot create " + displayName(log) + ": " + platform::errorText(errno);
     return {};

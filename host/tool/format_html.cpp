@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/messages.h"
+#include "tstr/flt_xml.h"
 #include "formats.h"
 #include "platform.h"
 #include "report.h"
@@ -133,7 +133,7 @@ class Html : public Formatter {
     switch (token.kind) {
       case TSTR_TOK_ZONE:
         if (token.zoneBegins()) {
-          const bool noIndex = token.name() == msg::kNoIndexZone;
+          const bool noIndex = token.name() == FLT_XML_NOINDEX_ZONE;
           out_ += noIndex ? "<div class=\"zone noindex\">" : "<div class=\"zone\">";
           out_ += "<div class=\"label\">";
           appendHtml(out_, token.name());

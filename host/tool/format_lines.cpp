@@ -2,7 +2,7 @@
 // and quiet; and the choice of a form.
 #include <cstdio>
 
-#include "core/messages.h"
+#include "tstr/flt_xml.h"
 #include "formats.h"
 #include "listing_line.h"
 #include "report.h"
@@ -138,7 +138,7 @@ class Fields : public Formatter {
 
 std::string_view IndexedText::textOf(const tstrhost::TokenView& token) {
   if (!token.made()) return {};
-  if (token.kind == TSTR_TOK_ZONE && token.name() == msg::kNoIndexZone) {
+  if (token.kind == TSTR_TOK_ZONE && token.name() == FLT_XML_NOINDEX_ZONE) {
     noIndexDepth_ += token.zoneBegins() ? 1 : token.zoneEnds() ? -1 : 0;
     return {};
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "debug_log.h"
-#include "core/messages.h"
+#include "tstr/flt_xml.h"
 #include "filter_module.h"
 #include "formats.h"
 #include "inputs.h"
@@ -49,10 +49,10 @@ std::string filterLogPath(const ToolOptions& options) {
   if (options.log) {
     std::error_code error;
     const fs::path dir = fs::absolute(options.logDir.empty() ? "." : options.logDir, error);
-    return error ? std::string() : (dir / msg::kLogFileName).lexically_normal().string();
+    return error ? std::string() : (dir / FLT_XML_LOG_FILE_NAME).lexically_normal().string();
   }
   std::string problem;
-  return checkLogFile(&problem) == LogFileState::kRegular ? absolute(msg::kLogFileName)
+  return checkLogFile(&problem) == LogFileState::kRegular ? absolute(FLT_XML_LOG_FILE_NAME)
                                                           : std::string();
 }
 
@@ -67,7 +67,7 @@ void say(const std::string& line) { write(stderr, "fltxml: " + line + "\n"); }
 bool checkStyle(const ToolOptions& options, const ResolvedPaths& paths) {
   if (options.styleDir.empty()) return true;
   const std::string styleFile =
-      displayName((fs::path(options.styleDir) / msg::kStyleFileName).string());
+      displayName((fs::path(options.styleDir) / FLT_XML_STYLE_FILE_NAME).string());
   std::string problem;
   switch (checkStyleFile(paths.styleDir, &problem)) {
     case StyleFileState::kRefused:
@@ -96,7 +96,7 @@ bool checkStyle(const ToolOptions& options, const ResolvedPaths& paths) {
 // TstrInit on every stream; false (with the reasons printed) when it failed.
 bool initStreams(StreamPool& pool, const ToolOptions& options, const ResolvedPaths& paths) {
   if (options.styleDir.empty()) return pool.init(nullptr, nullptr) == TSTR_STATUS_OK;
-  const std::string styleFile = (fs::path(options.styleDir) / msg::kStyleFileName).string();
+  const std::string styleFile = (fs::path(options.styleDir) / FLT_XML_STYLE_FILE_NAME).string();
   std::vector<tstrhost::ErrorRecord> reports;
   const int16_t status = pool.init(paths.styleDir.c_str(), &reports);
   write(stderr, formatErrorReports(styleFile, reports));
@@ -231,10 +231,10 @@ int run(int argc, char** argv, bool stdoutClosed) {
         say(problem);
         return kExitFailed;
       case LogFileState::kRegular:
-        say("warning: " + displayName(absolute(msg::kLogFileName)) +
+        say("warning: " + displayName(absolute(FLT_XML_LOG_FILE_NAME)) +
             " exists, so the filter writes its debug log (with document text) there; remove "
             "it, or use --log");
-        logPath = absolute(msg::kLogFileName);
+        logPath = absolute(FLT_XML_LOG_FILE_NAME);
         break;
       case LogFileState::kAbsent:
         break;

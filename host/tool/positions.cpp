@@ -1,10 +1,8 @@
-// positions.cpp - reading the filter's parse error message and counting columns.
+// positions.cpp - reading the filter's parse error message (by the reader of
+// tstr/flt_xml.h) and counting columns.
 #include "positions.h"
 
-#include <charconv>
-
-#include "core/messages.h"
-#include "core/ascii.h"
+#include "tstr/flt_xml.h"
 
 namespace fltxml {
 namespace {
@@ -13,56 +11,26 @@ constexpr std::string_view kDeclaration = "<?xml";
 constexpr std::string_view kEncoding = "encoding";
 constexpr std::string_view kDeclarationEnd = "?>";
 
-// The literal pieces of a printf format around its conversions: for
-// "A%sB%lluC" the pieces "A", "B", "C".
-struct FormatPieces {
-  std::string_view pieces[4];
-  std::size_t count = 0;
-};
-
-FormatPieces piecesOf(std::string_view format) {
-  FormatPieces out;
-  std::size_t from = 0;
-  while (out.count < 4) {
-    const std::size_t percent = format.find('%', from);
-    if (percent == std::string_view::npos) {
-      out.pieces[out.count++] = format.substr(from);
-      break;
-    }
-    out.pieces[out.count++] = format.substr(from, percent - from);
-    const std::size_t letter = format.find_first_of("sdu", percent + 1);
-    if (letter == std::string_view::npos) break;
-    from = letter + 1;
+// Equal ignoring ASCII letter case, as encoding names compare.
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
   }
-  return out;
-}
-
-bool readNumber(std::string_view text, uint64_t* value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return error == std::errc() && end == text.data() + text.size();
+  return true;
 }
 
 }  // namespace
 
 bool readParseError(std::string_view message, ParseErrorReport* report) {
-  // The format is "PREFIX%sLINE%lluPOS%lld": text, line, position.
-  static const FormatPieces pieces = piecesOf(msg::kParseError);
-  if (pieces.count != 4 || !message.starts_with(pieces.pieces[0]) ||
-      !message.ends_with(pieces.pieces[3])) {
-    return false;
-  }
-  message.remove_prefix(pieces.pieces[0].size());
-  message.remove_suffix(pieces.pieces[3].size());
-  const std::size_t atLine = message.rfind(pieces.pieces[1]);
-  if (atLine == std::string_view::npos) return false;
-  const std::string_view rest = message.substr(atLine + pieces.pieces[1].size());
-  const std::size_t atPos = rest.find(pieces.pieces[2]);
-  if (atPos == std::string_view::npos) return false;
-  if (!readNumber(rest.substr(0, atPos), &report->line) ||
-      !readNumber(rest.substr(atPos + pieces.pieces[2].size()), &report->position)) {
-    return false;
-  }
-  report->message = std::string(message.substr(0, atLine));
+  FltXmlParseError error;
+  if (flt_xml_read_parse_error(message.data(), message.size(), &error) == 0) return false;
+  report->message = std::string(error.reason, error.reasonLength);
+  report->line = error.line;
+  report->position = error.position;
   return true;
 }
 
@@ -84,8 +52,8 @@ CharacterUnits unitsOf(std::string_view head) {
   if (open == std::string_view::npos) return CharacterUnits::kUtf8;
   const std::size_t close = declaration.find(declaration[open], open + 1);
   const std::string_view name = declaration.substr(open + 1, close - open - 1);
-  const bool utf8 = asciiEqualNoCase(name, "utf-8") || asciiEqualNoCase(name, "utf8") ||
-                    asciiEqualNoCase(name, "utf-16");
+  const bool utf8 = sameNameNoCase(name, "utf-8") || sameNameNoCase(name, "utf8") ||
+                    sameNameNoCase(name, "utf-16");
   return utf8 ? CharacterUnits::kUtf8 : CharacterUnits::kSingleByte;
 }
 

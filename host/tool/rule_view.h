@@ -22,9 +22,9 @@ enum class StyleFileState {
 /// Looks at DIR/style.xml; `problem` says what is wrong with a refused one.
 StyleFileState checkStyleFile(const std::string& dir, std::string* problem);
 
-/// What loading DIR/style.xml with the filter's own loader comes to.
+/// What loading DIR/style.xml as TstrInit does comes to.
 struct StyleAnalysis {
-  bool started = false;  // a context was made and the load ran
+  bool started = false;  // the load ran
   std::string problem;   // why it did not run
   int16_t status = 0;    // the loader's result
   bool dropped = false;  // status 0 but no rules: the last start tag failed
@@ -37,7 +37,7 @@ struct StyleAnalysis {
   std::vector<tstrhost::ErrorRecord> reports;
 };
 
-/// Loads `dir`/style.xml on a fresh context; `dir` is absolute.
+/// Loads `dir`/style.xml through the rule probe, as TstrInit would; `dir` is absolute.
 StyleAnalysis analyseStyle(const std::string& dir);
 
 /// What the analysis means for a conversion, one sentence.

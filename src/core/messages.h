@@ -1,9 +1,12 @@
-// messages.h - every text the filter writes or sends, and its keywords.
+// messages.h - every text the filter writes or sends, and its keywords. What a
+// host may rely on (file names, the NoIndex zone, the parse-error format) comes
+// from tstr/flt_xml.h, so the two cannot disagree.
 #ifndef CORE_MESSAGES_H
 #define CORE_MESSAGES_H
 
 #include <string_view>
 
+#include "tstr/flt_xml.h"
 #include "tstr/host.h"
 
 namespace msg {
@@ -23,7 +26,7 @@ inline constexpr std::string_view kOptionErrFunc = TSTR_OPTION_ERRFUNC;
 inline constexpr std::string_view kOptionErrArg = TSTR_OPTION_ERRARG;
 
 // Debug log.
-inline constexpr const char kLogFileName[] = "fx_260kq.log";
+inline constexpr const char kLogFileName[] = FLT_XML_LOG_FILE_NAME;
 inline constexpr std::string_view kLogStarts = "xmlCbsCreate(): logging starts...";
 inline constexpr std::string_view kLogEnds = "\nxmlCbsFree(): ...logging ends!\n";
 inline constexpr const char kLogMemLeak[] = "\nxmlCbsFree(): mem leak![cnt: %ld]";
@@ -34,7 +37,7 @@ inline constexpr std::string_view kLogZoneLevel = "\nxmlCbsCleanUp(): zone level
 inline constexpr const char kLogMessageLine[] = "\n%s";
 
 // Document parse errors.
-inline constexpr const char kParseError[] = "XML parser callback() - %s at line %llu, pos %lld";
+inline constexpr const char kParseError[] = FLT_XML_PARSE_ERROR_FORMAT;
 
 // Encodings the parser does not read itself: why one cannot be read (each
 // names it, in place of the parser's bare "unknown encoding").
@@ -67,11 +70,10 @@ inline constexpr const char kFieldValueFull[] =
     "added.";
 
 // style.xml loader.
-inline constexpr const char kStyleFileName[] = "style.xml";
+inline constexpr const char kStyleFileName[] = FLT_XML_STYLE_FILE_NAME;
 inline constexpr const char kStyleWrongParser[] = "wrong style.xml parser!\n";
 inline constexpr const char kStyleReadError[] = "style.xml read error!\n";
-inline constexpr const char kStyleParseError[] =
-    "Style.xml parser callback() - %s at line %llu, pos %lld";
+inline constexpr const char kStyleParseError[] = FLT_XML_STYLE_PARSE_ERROR_FORMAT;
 inline constexpr const char kStyleSeparator[] = "/";
 
 // style.xml vocabulary: element names, attribute names and the two special
@@ -94,7 +96,7 @@ inline constexpr std::string_view kStyleIgnoreAllValue = "*";
 inline constexpr std::string_view kStyleOverrideValue = "override";
 
 // Literals of conversion.
-inline constexpr const char kNoIndexZone[] = "NoIndex";
+inline constexpr const char kNoIndexZone[] = FLT_XML_NOINDEX_ZONE;
 inline constexpr std::string_view kMetaElement = "meta";
 inline constexpr std::string_view kMetaName = "name";
 inline constexpr std::string_view kMetaContent = "content";

@@ -1,5 +1,5 @@
 // init.cpp - TstrInit: takes the host's settings for a stream and loads the
-// style rules when the style directory changes.
+// style rules when the style directory changes (styleDirLoad).
 #include <cstring>
 #include <string_view>
 
@@ -7,6 +7,7 @@
 #include "filter/entries.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
+#include "filter/style_dir.h"
 #include "style/loader.h"
 #include "style/rule_table.h"
 
@@ -23,7 +24,10 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   filterStream->initWord3 = init[TSTR_INIT_WORD3];
   filterStream->openMode = init[TSTR_INIT_OPEN_MODE];
 
-  const char* path = reinterpret_cast<const char*>(init[TSTR_INIT_STYLE_PATH]);
+  return styleDirLoad(context, reinterpret_cast<const char*>(init[TSTR_INIT_STYLE_PATH]));
+}
+
+int16_t styleDirLoad(xmlCbs* context, const char* path, const StyleLoadObserver* observer) {
   if (path == nullptr || path[0] == '\0') return kStatusOk;
   // stylePath holds at most kStylePathSize bytes with its NUL; a longer path is
   // refused and the rules loaded before stay.
@@ -36,7 +40,7 @@ extern "C" int16_t TstrInit(TstrWord* stream, const TstrWord* init) {
   if (xmlCbsStylePathSet(context, path, length) != kStatusOk) return kStatusNoMemory;
 
   // A failed load releases stylePath itself, so that no rules are taken for loaded.
-  const int16_t loaded = styleLoad(context);
+  const int16_t loaded = styleLoad(context, observer);
   // Without memory for the rule table the rules are searched list by list: the
   // same answers, only slower.
   if (loaded == kStatusOk) (void)ruleTableBuild(context);

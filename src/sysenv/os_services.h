@@ -216,6 +216,21 @@ int32_t osFileUnlock(OsFileLock* lock, int32_t unused1, uint32_t offset, uint32_
 /// Unlocks the whole file, closes it and releases the path copy; 0.
 int32_t osFileLockClose(OsFileLock* lock, int32_t unused);
 
+// --- What a host program on this platform shares with the layer -----------------
+
+/// Attempts at a free name before osTempName gives up; also for a caller that
+/// makes the file itself and tries a new name when one was taken meanwhile.
+inline constexpr int kOsTempNameAttempts = 64;
+/// The system's handle of an open file: a HANDLE on Windows, the descriptor elsewhere.
+intptr_t osSystemHandle(OsFile file);
+/// errno for one of the system's error codes (GetLastError's on Windows), as
+/// this layer translates them; elsewhere the code is errno already.
+int osErrnoOf(uint32_t code);
+/// Whether the file open as system handle `handle`, opened by the name `path`,
+/// was reached through a link that the system did not show (wine's Unix links
+/// seen from Windows); false where the system shows every link.
+bool osReachedThroughLink(intptr_t handle, const char* path);
+
 // --- Services not offered -------------------------------------------------------
 // Entries of the layer whose service this build does not offer. Each sets errno
 // to ENOSYS.

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sysenv/os_services.h"
+
 /// Attempts at a free name before osTempName gives up, and the suffix's digits.
-inline constexpr int kTempNameAttempts = 64;
+inline constexpr int kTempNameAttempts = kOsTempNameAttempts;
 inline constexpr size_t kTempSuffixDigits = 12;
 
 /// A heap block (osMalloc) holding `dir`, `separator` when `needsSeparator`,

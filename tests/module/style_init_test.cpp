@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "core/core.h"
 #include "module/support/conversion.h"
 
 namespace {
@@ -277,25 +276,6 @@ TEST_F(StyleInit, NullRecordAndEmptyPathKeepRules) {
   EXPECT_EQ(zoneOfT(), "zone+ A");
   EXPECT_EQ(stream_->init(nullptr), 0);
   EXPECT_EQ(zoneOfT(), "zone+ A");
-}
-
-TEST_F(StyleInit, InitWordsKept) {
-  open();
-  const auto* filterStream =
-      reinterpret_cast<const FilterStream*>(stream_->object()[TSTR_STREAM_PRIVATE]);
-  ASSERT_NE(filterStream, nullptr);
-  EXPECT_EQ(stream_->init(dir("styles").c_str(), 0x8000, 11, 22), 0);
-  EXPECT_EQ(filterStream->openMode, 0x8000);
-  EXPECT_EQ(filterStream->initWord2, 11);
-  EXPECT_EQ(filterStream->initWord3, 22);
-  EXPECT_EQ(stream_->initNull(), 0);
-  EXPECT_EQ(filterStream->openMode, 0x8000) << "a null record changes nothing";
-  EXPECT_EQ(stream_->init("", 1, 2, 3), 0);
-  EXPECT_EQ(filterStream->openMode, 1) << "copied also when no path is given";
-  EXPECT_EQ(filterStream->initWord2, 2);
-  EXPECT_EQ(filterStream->initWord3, 3);
-  EXPECT_EQ(stream_->init(("/" + std::string(2000, 'p')).c_str(), 4, 5, 6), -2);
-  EXPECT_EQ(filterStream->openMode, 4) << "copied before the path is looked at";
 }
 
 TEST_F(StyleInit, StreamWithoutFilterRecord) {

@@ -11,7 +11,8 @@ rm -f "$zip"
 [ -f "$zip" ] || { echo "no $zip made" >&2; exit 1; }
 programs=(flt_xml.dll)
 [ -f "$build/fltxml.exe" ] && programs+=(fltxml.exe)
-expected=$(printf '%s\n' LICENSE README.md "${programs[@]}" include/tstr/host.h | LC_ALL=C sort)
+expected=$(printf '%s\n' LICENSE README.md "${programs[@]}" include/tstr/host.h include/tstr/flt_xml.h |
+  LC_ALL=C sort)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then
   echo "the ZIP holds:" >&2; echo "$listed" >&2
@@ -22,4 +23,4 @@ for program in "${programs[@]}"; do
   unzip -p "$zip" "$program" | cmp -s - "$build/$program" || {
     echo "$program in the ZIP is not the build's" >&2; exit 1; }
 done
-echo "$zip: ${programs[*]}, include/tstr/host.h, README.md, LICENSE"
+echo "$zip: ${programs[*]}, include/tstr/host.h and flt_xml.h, README.md, LICENSE"

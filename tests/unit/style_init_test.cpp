@@ -76,6 +76,33 @@ TEST_F(StyleInitEntry, DocumentInProgressEndsFirst) {
   EXPECT_EQ(context_->parser, nullptr);
 }
 
+// The words of the init record are kept in the stream's record whatever the
+// path does.
+TEST_F(StyleInitEntry, InitWordsKept) {
+  const std::string styles = styleDir("a", "A");
+  const auto initWith = [this](const char* path, TstrWord mode, TstrWord word2, TstrWord word3) {
+    record_[TSTR_INIT_STYLE_PATH] = reinterpret_cast<TstrWord>(path);
+    record_[TSTR_INIT_OPEN_MODE] = mode;
+    record_[TSTR_INIT_WORD2] = word2;
+    record_[TSTR_INIT_WORD3] = word3;
+    return TstrInit(words_, record_);
+  };
+  EXPECT_EQ(initWith(styles.c_str(), 0x8000, 11, 22), kStatusOk);
+  EXPECT_EQ(stream_.openMode, 0x8000);
+  EXPECT_EQ(stream_.initWord2, 11);
+  EXPECT_EQ(stream_.initWord3, 22);
+  EXPECT_EQ(TstrInit(words_, nullptr), kStatusOk);
+  EXPECT_EQ(stream_.openMode, 0x8000) << "a null record changes nothing";
+  EXPECT_EQ(initWith("", 1, 2, 3), kStatusOk);
+  EXPECT_EQ(stream_.openMode, 1) << "copied also when no path is given";
+  EXPECT_EQ(stream_.initWord2, 2);
+  EXPECT_EQ(stream_.initWord3, 3);
+  const std::string tooLong = "/" + std::string(2000, 'p');
+  EXPECT_EQ(initWith(tooLong.c_str(), 4, 5, 6), kStatusBadArg);
+  EXPECT_EQ(stream_.openMode, 4) << "copied before the path is looked at";
+  EXPECT_EQ(zoneOfT(), "A") << "the refused path keeps the rules";
+}
+
 TEST_F(StyleInitEntry, NoMemoryForStylePathKeepsRules) {
   const std::string first = styleDir("a", "A");
   ASSERT_EQ(init(first), kStatusOk);

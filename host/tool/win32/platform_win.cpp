@@ -15,11 +15,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "os_win.h"
 #include "platform.h"
 #include "sysenv/os.h"
 #include "sysenv/os_services.h"
-#include "sysenv/os_temp_name.h"
 
 namespace fltxml::platform {
 namespace {
@@ -36,9 +34,7 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 
 // errno for a system error code; a link that leads round in a circle is
 // ELOOP, as on POSIX.
-int errnoFrom(DWORD code) {
-  return code == ERROR_CANT_RESOLVE_FILENAME ? ELOOP : oswin::errnoOf(code);
-}
+int errnoFrom(DWORD code) { return code == ERROR_CANT_RESOLVE_FILENAME ? ELOOP : osErrnoOf(code); }
 
 bool failWithSystemError() {
   errno = errnoFrom(::GetLastError());
@@ -71,8 +67,9 @@ bool statHandle(HANDLE handle, const char* path, bool links, FileStatus* status)
   if (!::GetFileInformationByHandle(handle, &info)) return failWithSystemError();
   status->identity = {info.dwVolumeSerialNumber,
                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  if (links && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-                (path != nullptr && oswin::reachedThroughLink(handle, path)))) {
+  if (links &&
+      ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+       (path != nullptr && osReachedThroughLink(reinterpret_cast<intptr_t>(handle), path)))) {
     status->kind = FileKind::kLink;
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     status->kind = FileKind::kDirectory;
@@ -213,7 +210,7 @@ int openForWriting(const std::string& path, FileAccess access) {
                          (access == FileAccess::kPrivate ? uint32_t{kOsOpenPrivate} : 0u);
   const OsFile file = osOpen(path.c_str(), flags, 0);
   if (file == kOsNoFile) return -1;
-  return descriptorOf(oswin::toHandle(file), _O_WRONLY | _O_BINARY);
+  return descriptorOf(reinterpret_cast<HANDLE>(osSystemHandle(file)), _O_WRONLY | _O_BINARY);
 }
 
 // The filter's own layer makes its log private; the tool has made it first.
@@ -261,7 +258,7 @@ bool isTerminal(int fd) {
 // A new file of the user's alone in the system's temporary directory, made
 // with CREATE_NEW (no link, no file of another) and deleted when closed.
 std::FILE* makeTemporaryFile() {
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kOsTempNameAttempts; ++attempt) {
     char* name = osTempName(nullptr, kTemporaryPrefix);
     if (name == nullptr) {
       errno = errno != 0 ? errno : EEXIST;
@@ -277,7 +274,8 @@ std::FILE* makeTemporaryFile() {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    const int fd = descriptorOf(oswin::toHandle(file), _O_RDWR | _O_BINARY);
+    const int fd =
+        descriptorOf(reinterpret_cast<HANDLE>(osSystemHandle(file)), _O_RDWR | _O_BINARY);
     if (fd < 0) return nullptr;
     std::FILE* stream = ::_fdopen(fd, "w+b");
     if (stream == nullptr) {
