@@ -9,7 +9,7 @@
 #   parser is made and driven; no include cycle.
 # Outside src/, a header of src/ is reached only through the doors below;
 # include/ (the host interface and tstr/flt_xml.h) and host/lib are open to all.
-#   host/            the rule probe (probe/rule_probe.h); host/tool/win32/ also
+#   host/            the rule probe (probe/rule_probe.h); host/tool/platform/win32/ also
 #                    the environment layer's interface (sysenv/os.h, os_services.h)
 #   bench/           nothing of src/
 #   fuzz/            the interfaces core/core.h (contexts, fault injection) and
@@ -35,7 +35,7 @@ expat_users='^(style|convert|filter)/|^core/parse_error\.h$'
 # The doors of src/ for each part of the tree outside it: a pattern over the
 # file's path from the top, and the headers (paths under src/) it may include.
 doors=(
-  'host/tool/win32/*' 'probe/rule_probe.h sysenv/os.h sysenv/os_services.h'
+  'host/tool/platform/win32/*' 'probe/rule_probe.h sysenv/os.h sysenv/os_services.h'
   'host/*' 'probe/rule_probe.h'
   'bench/*' ''
   'fuzz/*' 'core/core.h convert/convert.h'

@@ -17,8 +17,8 @@ echo '#include "filter/entries.h"' >>"$copy/src/core/memory.cpp"
 echo '#include <unistd.h>' >>"$copy/src/convert/markup.cpp"
 echo '#include <expat.h>' >>"$copy/src/core/token.cpp"
 echo '#include "probe/rule_probe.h"' >>"$copy/src/filter/init.cpp"
-echo '#include "core/messages.h"' >>"$copy/host/tool/main.cpp"
-echo '#include "os_win.h"' >>"$copy/host/tool/win32/platform_win.cpp"
+echo '#include "core/messages.h"' >>"$copy/host/tool/cli/main.cpp"
+echo '#include "os_win.h"' >>"$copy/host/tool/platform/win32/platform_win.cpp"
 echo '#include "sysenv/os.h"' >>"$copy/bench/main.cpp"
 echo '#include "core/core.h"' >>"$copy/tests/module/service_test.cpp"
 echo '#include "style/rules.h"' >>"$copy/tests/unit/bytes_test.cpp"
@@ -29,7 +29,7 @@ if out=$("$top/scripts/check-layers.sh" "$copy"); then
 fi
 for want in "core includes filter" "markup.cpp:.*platform code outside sysenv" \
   "token.cpp:.*parser's header" "init.cpp:.*includes the probe" \
-  "host/tool/main.cpp:.*past its doors: core/messages.h" \
+  "host/tool/cli/main.cpp:.*past its doors: core/messages.h" \
   "platform_win.cpp:.*past its doors: os_win.h" "bench/main.cpp:.*past its doors" \
   "service_test.cpp:.*past its doors" "bytes_test.cpp:.*test of core includes style" \
   "grow_buffer_test.cpp:.*test of core includes probe" \
