@@ -143,19 +143,6 @@ TokenSlab* slabNew(size_t bytes, bool large) {
   return slab;
 }
 
-// Carves a slot at the slab's bump (the caller made sure it has room).
-void* carveAt(TokenSlab* slab, size_t bytes) {
-  char* slot = slab->bump;
-  slab->bump += bytes;
-  const size_t grain = static_cast<size_t>(slot - slab->slots) / kSlotGrain;
-  const uint64_t bit = uint64_t{1} << (grain % 64);
-  slab->liveMap[grain / 64] |= bit;
-  slab->startMap[grain / 64] |= bit;
-  ++slab->live;
-  ASAN_UNPOISON_MEMORY_REGION(slot, bytes);
-  return slot;
-}
-
 // The bytes of the slot at `grain`: up to the next slot carved, or the bump
 // (only the AddressSanitizer build asks).
 [[maybe_unused]] size_t slotBytes(const TokenSlab& slab, size_t grain) {
@@ -236,7 +223,7 @@ void* slabCarve(TokenSlabs& slabs, size_t bytes) {
     TokenSlab* slab = slabNew(kHeaderRoom + bytes, true);
     if (slab == nullptr) return nullptr;
     indexInsert(slabs.index, slab);
-    return carveAt(slab, bytes);
+    return slabCarveAt(slab, bytes);
   }
   TokenSlab* slab = slabs.current;
   if (slab == nullptr || static_cast<size_t>(slab->end - slab->bump) < bytes) {
@@ -253,7 +240,7 @@ void* slabCarve(TokenSlabs& slabs, size_t bytes) {
     indexInsert(slabs.index, slab);
     slabs.current = slab;
   }
-  return carveAt(slab, bytes);
+  return slabCarveAt(slab, bytes);
 }
 
 bool slabRelease(TokenSlabs& slabs, const void* address) {

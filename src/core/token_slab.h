@@ -99,13 +99,9 @@ void orphansRelease(OrphanSlabs& orphans);
 /// The slabs in `index` and the bytes they take, for the benchmark's figures.
 size_t slabIndexCount(const SlabIndex& index);
 
-/// The fast carve: from the current slab while it has room and no fault
-/// injection is in use; everything else goes to slabCarve.
-inline void* slabCarveFast(TokenSlabs& slabs, size_t bytes, bool faultsInUse) {
-  TokenSlab* slab = slabs.current;
-  if (slab == nullptr || faultsInUse || static_cast<size_t>(slab->end - slab->bump) < bytes) {
-    return slabCarve(slabs, bytes);
-  }
+/// Carves a slot of `bytes` at the slab's bump (the caller made sure it has
+/// room): marks it live and the start of a slot.
+inline void* slabCarveAt(TokenSlab* slab, size_t bytes) {
   char* slot = slab->bump;
   slab->bump += bytes;
   const size_t grain = static_cast<size_t>(slot - slab->slots) / kSlotGrain;
@@ -115,6 +111,16 @@ inline void* slabCarveFast(TokenSlabs& slabs, size_t bytes, bool faultsInUse) {
   ++slab->live;
   ASAN_UNPOISON_MEMORY_REGION(slot, bytes);
   return slot;
+}
+
+/// The fast carve: from the current slab while it has room and no fault
+/// injection is in use; everything else goes to slabCarve.
+inline void* slabCarveFast(TokenSlabs& slabs, size_t bytes, bool faultsInUse) {
+  TokenSlab* slab = slabs.current;
+  if (slab == nullptr || faultsInUse || static_cast<size_t>(slab->end - slab->bump) < bytes) {
+    return slabCarve(slabs, bytes);
+  }
+  return slabCarveAt(slab, bytes);
 }
 
 #endif  // CORE_TOKEN_SLAB_H

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli_parse.h"
 #include "help_format.h"
 #include "platform.h"
 
@@ -121,42 +122,6 @@ EXAMPLES
   fltxml --rules examples/style
   fltxml -j 3 --style examples/style examples/*.xml
 )";
-
-// One line, whatever CLI11 put into its message.
-std::string oneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-// A whole number from `minimum` to `maximum`, with a plain message otherwise.
-CLI::Validator wholeNumber(unsigned long long minimum, unsigned long long maximum) {
-  return CLI::Validator(
-      [minimum, maximum](const std::string& text) -> std::string {
-        std::size_t used = 0;
-        unsigned long long value = 0;
-        bool tooLarge = false;
-        try {
-          value = std::stoull(text, &used);
-        } catch (const std::out_of_range&) {
-          tooLarge = true;
-        } catch (const std::exception&) {
-          used = 0;
-        }
-        const bool digits =
-            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-        if (digits && (tooLarge || value > maximum)) {
-          return "'" + text + "' is larger than " + std::to_string(maximum);
-        }
-        if (!digits || used != text.size() || value < minimum) {
-          return "'" + text + "' is not a whole number of at least " + std::to_string(minimum);
-        }
-        return {};
-      },
-      "", "");
-}
 
 struct EndName {
   std::string_view name;
@@ -386,17 +351,9 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
     rules->excludes(conversion);
   }
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    // CLI11 puts two blank lines between groups; one is enough.
-    std::string help = app.help();
-    for (std::size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
-    std::cout << help;
-    return ParseOutcome::kExit;
-  } catch (const CLI::ParseError& error) {
-    *reason = oneLine(error.what());
-    return ParseOutcome::kUsageError;
+  if (const ParseOutcome parsed = parseCommandLine(app, argc, argv, reason);
+      parsed != ParseOutcome::kRun) {
+    return parsed;
   }
 
   o.form = json                ? OutputForm::kJson

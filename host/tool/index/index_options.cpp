@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "cli_parse.h"
 #include "help_format.h"
 
 namespace fltxml::index {
@@ -52,44 +53,6 @@ EXAMPLES
   fltxml search --db idx 'section.id:intro' --json
   fltxml search --db shard1 --db shard2 --filter author=Ada --sort title 'xml'
 )";
-
-CLI::Validator wholeNumber(unsigned long long minimum, unsigned long long maximum) {
-  return CLI::Validator(
-      [minimum, maximum](const std::string& text) -> std::string {
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-          return "a whole number is needed";
-        }
-        if (text.size() > 19 || std::stoull(text) < minimum || std::stoull(text) > maximum) {
-          return "must lie between " + std::to_string(minimum) + " and " + std::to_string(maximum);
-        }
-        return {};
-      },
-      "N");
-}
-
-std::string oneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-// Runs the parse; the outcome for help and for errors.
-ParseOutcome parse(CLI::App& app, int argc, char** argv, std::string* reason) {
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::string help = app.help();
-    for (std::size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
-    std::cout << help;
-    return ParseOutcome::kExit;
-  } catch (const CLI::ParseError& error) {
-    *reason = oneLine(error.what());
-    return ParseOutcome::kUsageError;
-  }
-  return ParseOutcome::kRun;
-}
 
 // "K/N" with 1 <= K <= N.
 bool readShard(const std::string& text, unsigned* shard, unsigned* shards) {
@@ -158,7 +121,7 @@ ParseOutcome parseIndexOptions(int argc, char** argv, IndexOptions* options, std
       ->type_name("N")
       ->check(wholeNumber(1, kMaxCount));
   app.add_flag("-q,--quiet", o.quiet, "No progress line and no totals.");
-  const ParseOutcome outcome = parse(app, argc, argv, reason);
+  const ParseOutcome outcome = parseCommandLine(app, argc, argv, reason);
   if (outcome != ParseOutcome::kRun) return outcome;
   if (!shard.empty() && !readShard(shard, &o.shard, &o.shards)) {
     *reason = "--shard: K/N is needed, with 1 <= K <= N <= " + std::to_string(kMaxShards);
@@ -215,7 +178,7 @@ ParseOutcome parseSearchOptions(int argc, char** argv, SearchOptions* options,
                  "Order by the first occurrence of a field, then by relevance; -FIELD for "
                  "descending. Example: --sort title")
       ->type_name("FIELD");
-  const ParseOutcome outcome = parse(app, argc, argv, reason);
+  const ParseOutcome outcome = parseCommandLine(app, argc, argv, reason);
   if (outcome != ParseOutcome::kRun) return outcome;
   for (const std::string& word : words) {
     if (!o.query.empty()) o.query += ' ';
