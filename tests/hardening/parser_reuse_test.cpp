@@ -1,9 +1,6 @@
 // A stream's parser serves its next document after a reset: each document
 // converts as on a fresh stream, also after a failed one and against an
 // entity attack, and a parser that served a large document is not kept.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-#include <malloc.h>
-#endif
 
 #include <memory>
 #include <string>
@@ -11,11 +8,7 @@
 #include <vector>
 
 #include "hardening/support/harness.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count of the heap in use (its runtime serves malloc).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/heap_in_use.h"
 
 namespace {
 
@@ -47,16 +40,7 @@ std::string expandingInAttribute() {
   return doc + R"(]><d a="&e5;"/>)";
 }
 
-// Bytes of the process heap in use now, or -1 where that cannot be asked.
-long long heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#elif defined(__GLIBC__)
-  return static_cast<long long>(mallinfo2().uordblks);
-#else
-  return -1;
-#endif
-}
+using testsupport::heapInUse;
 
 // Tokens and error reports of one document on `stream`.
 std::string convertOn(tstrhost::Driver& driver, tstrhost::Stream& stream, const std::string& doc) {

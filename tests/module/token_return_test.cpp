@@ -7,22 +7,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TOKEN_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOKEN_TEST_ASAN 1
-#endif
-#endif
-#if defined(TOKEN_TEST_ASAN)
-// The sanitizer runtime's count of the bytes the program holds.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "module/support/conversion.h"
+#include "support/heap_in_use.h"
 
 namespace {
 
@@ -161,16 +147,7 @@ std::string leakLine(const std::string& log) {
   return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
 }
 
-// Bytes the process holds on its heap now, or -1 where this build cannot tell.
-long long heapInUse() {
-#if defined(TOKEN_TEST_ASAN)
-  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#elif defined(__GLIBC__)
-  return static_cast<long long>(mallinfo2().uordblks);
-#else
-  return -1;
-#endif
-}
+using testsupport::heapInUse;
 
 // A host may change the tokens it holds (a later stage trims a text, moves its
 // pointer, reuses a word): the release goes by what the filter kept, so the
