@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "module/support/conversion.h"
+#include "module/support/elided_lines.h"
 
 namespace {
 
 using convtest::Converter;
 using tstrhost::End;
 
-constexpr std::string_view kElision = "...";
 constexpr std::string_view kMarkupPrefix = "markup ";
 const std::vector<std::string> kClosingTokens = {"markup  ", "eof"};
 
@@ -44,20 +44,6 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
-}
-
-// Whether `got` matches `wanted` from the given lines on, where a line "..."
-// in `wanted` stands for any run of lines (also none).
-bool matches(const std::vector<std::string>& wanted, std::size_t w,
-             const std::vector<std::string>& got, std::size_t g) {
-  if (w == wanted.size()) return g == got.size();
-  if (wanted[w] == kElision) {
-    for (std::size_t skip = g; skip <= got.size(); ++skip) {
-      if (matches(wanted, w + 1, got, skip)) return true;
-    }
-    return false;
-  }
-  return g < got.size() && wanted[w] == got[g] && matches(wanted, w + 1, got, g + 1);
 }
 
 // The listing of `listing` as a case shows it.
@@ -90,7 +76,9 @@ TEST_P(Statement, GivesTheTokensThePageSays) {
   EXPECT_EQ(converter.service(tstrhost::deliverWhole(c.document, c.end)), c.status);
   const std::vector<std::string> got = shown(converter.listing(), c);
   const std::vector<std::string> wanted = linesOf(c.tokens);
-  EXPECT_TRUE(matches(wanted, 0, got, 0)) << "wanted:\n" << c.tokens << "got:\n" << joined(got);
+  EXPECT_TRUE(convtest::elidedMatch(wanted, got)) << "wanted:\n"
+                                                  << c.tokens << "got:\n"
+                                                  << joined(got);
 }
 
 std::string utf16le(std::string_view ascii) {

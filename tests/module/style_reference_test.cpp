@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "module/support/conversion.h"
+#include "module/support/elided_lines.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr std::string_view kStyleBlock = "xml style.xml";
 constexpr std::string_view kDocumentBlock = "xml document";
 constexpr std::string_view kTokensBlock = "tokens";
 constexpr std::string_view kLogBlock = "log";
-constexpr std::string_view kElision = "...";
 constexpr std::string_view kLogFile = "fx_260kq.log";
 // Every document ends with the closing space passed on as markup, then eof.
 const std::vector<std::string> kClosingTokens = {"markup  ", "eof"};
@@ -112,20 +112,6 @@ std::vector<Example> loadExamples() {
   return examples;
 }
 
-// Whether `got` matches `wanted`, where a line "..." in `wanted` stands for
-// any run of lines (also none).
-bool matches(const std::vector<std::string>& wanted, std::size_t w,
-             const std::vector<std::string>& got, std::size_t g) {
-  if (w == wanted.size()) return g == got.size();
-  if (wanted[w] == kElision) {
-    for (std::size_t skip = g; skip <= got.size(); ++skip) {
-      if (matches(wanted, w + 1, got, skip)) return true;
-    }
-    return false;
-  }
-  return g < got.size() && wanted[w] == got[g] && matches(wanted, w + 1, got, g + 1);
-}
-
 // Converts one example and compares what it gives with what the reference shows.
 void checkExample(const Example& example) {
   SCOPED_TRACE(example.name);
@@ -147,9 +133,9 @@ void checkExample(const Example& example) {
     const auto closingEnd = got.begin() + static_cast<long>(end);
     EXPECT_EQ(std::vector<std::string>(closingStart, closingEnd), kClosingTokens) << joined(got);
     got.erase(closingStart, closingEnd);
-    EXPECT_TRUE(matches(example.tokens, 0, got, 0)) << "shown:\n"
-                                                    << joined(example.tokens) << "\ngot:\n"
-                                                    << joined(got);
+    EXPECT_TRUE(convtest::elidedMatch(example.tokens, got)) << "shown:\n"
+                                                            << joined(example.tokens) << "\ngot:\n"
+                                                            << joined(got);
   }
   if (example.hasLog) {
     EXPECT_EQ(testsupport::readFile(here.dir().path() / kLogFile), example.log);
