@@ -36,6 +36,9 @@ int encodingDecode(EncodingCache* cache, const char* bytes);
 /// Why the last encoding asked for cannot be read, naming it: the reason of a
 /// parser's "unknown encoding" error.
 const char* encodingFailure(xmlCbs* context);
+/// The counted blocks the kept tables hold (the stream keeps them from one
+/// document to the next in the same encoding).
+int32_t encodingCacheBlocks(const xmlCbs* context);
 /// Releases the tables (the stream is freed).
 void encodingCacheFree(xmlCbs* context);
 
