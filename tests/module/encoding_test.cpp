@@ -472,6 +472,23 @@ TEST(Encodings, ANonCharacterIsAParseErrorAtItsByte) {
   }
 }
 
+// Shift_JIS has JIS X 0201 Roman where ASCII has the backslash and the tilde;
+// CP932 has ASCII. Both platforms read them so.
+TEST(Encodings, ShiftJisHasTheYenSignWhereCp932HasTheBackslash) {
+  struct Case {
+    const char* name;
+    const char* text;  // of "\\~" as the listing shows it
+  };
+  const Case cases[] = {{"Shift_JIS", "text \"\\xc2\\xa5\\xe2\\x80\\xbe\""},
+                        {"CP932", "text \"\\\\~\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converter converter;
+    EXPECT_EQ(converter.service(tstrhost::deliverWhole(declaration(c.name) + "<d>\\~</d>")), 0);
+    EXPECT_NE(converter.listing().find(c.text), std::string::npos) << converter.listing();
+  }
+}
+
 // What cannot be read fails at once, with the name and why, never the bare "unknown encoding".
 struct Unreadable {
   const char* name;

@@ -22,6 +22,7 @@ enum Reading : unsigned {
   kEucPairs = 1u << 1,       // a pair's bytes are both 0xA1 to 0xFE
   kEucJapanese = 1u << 2,    // EUC pairs, and 0x8E before a half-width katakana
   kEucControls = 1u << 3,    // 0x80 to 0x9F alone are the C1 controls (EUC-KR, EUC-JP)
+  kJisRoman = 1u << 4,       // 0x5C and 0x7E are JIS X 0201's yen sign and overline
 };
 
 struct OsDecoder {
@@ -175,10 +176,10 @@ constexpr CodePageName kCodePageNames[] = {
     {"TIS-620", 874},
     {"windows-874", 874},
     {"cp874", 874},
-    {"Shift_JIS", 932, kNoUserDefined},
-    {"MS_Kanji", 932, kNoUserDefined},
-    {"csShiftJIS", 932, kNoUserDefined},
-    {"SJIS", 932, kNoUserDefined},
+    {"Shift_JIS", 932, kNoUserDefined | kJisRoman},
+    {"MS_Kanji", 932, kNoUserDefined | kJisRoman},
+    {"csShiftJIS", 932, kNoUserDefined | kJisRoman},
+    {"SJIS", 932, kNoUserDefined | kJisRoman},
     {"Windows-31J", 932},
     {"csWindows31J", 932},
     {"CP932", 932},
@@ -241,6 +242,17 @@ bool refusedBytes(const OsDecoder* decoder, const uint8_t* bytes, size_t length)
   return (reading & (kEucPairs | kEucJapanese)) != 0 && (!eucByte(bytes[0]) || !eucByte(bytes[1]));
 }
 
+// JIS X 0201 Roman, as Shift_JIS has it (and the C library reads it): the
+// yen sign and the overline where ASCII has the backslash and the tilde.
+bool jisRoman(const OsDecoder* decoder, const uint8_t* bytes, size_t length, uint32_t* codePoint) {
+  constexpr uint32_t kYenSign = 0x00A5;
+  constexpr uint32_t kOverline = 0x203E;
+  if ((decoder->reading & kJisRoman) == 0 || length != 1) return false;
+  if (bytes[0] != '\\' && bytes[0] != '~') return false;
+  *codePoint = bytes[0] == '\\' ? kYenSign : kOverline;
+  return true;
+}
+
 // Whether the bytes are a C1 control alone, as the C library reads EUC-KR and
 // EUC-JP (where the code page would take most of them for lead bytes).
 bool eucControl(const OsDecoder* decoder, const uint8_t* bytes, size_t length) {
@@ -299,6 +311,7 @@ OsDecodeResult osDecode(OsDecoder* decoder, const uint8_t* bytes, size_t length,
     return kOsDecodeInvalid;
   }
   if (refusedBytes(decoder, bytes, length)) return kOsDecodeInvalid;
+  if (jisRoman(decoder, bytes, length, codePoint)) return kOsDecodeOne;
   if (eucControl(decoder, bytes, length)) {
     *codePoint = bytes[0];
     return kOsDecodeOne;
