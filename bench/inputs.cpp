@@ -4,6 +4,8 @@
 // build parses the same bytes.
 #include "inputs.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -230,6 +232,47 @@ Workload smallDocuments(uint64_t count, Random& random) {
 }
 
 }  // namespace
+
+Workload encodedArticles(const char* encoding, std::string_view phraseUtf8, uint64_t size) {
+  Random random(0x5eedc0deu);
+  // The generated text's own letters beyond ASCII go, so that any encoding
+  // holds it: the phrases are the text of the encoding.
+  std::string text = articles(size, random).substr(kDeclaration.size());
+  std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::string withPhrases;
+  constexpr std::string_view kParagraphEnd = "</p>";
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(kParagraphEnd, from);
+    withPhrases.append(text, from, at == std::string::npos ? std::string::npos : at - from);
+    if (at == std::string::npos) break;
+    withPhrases += ' ';
+    withPhrases += phraseUtf8;
+    withPhrases += kParagraphEnd;
+    from = at + kParagraphEnd.size();
+  }
+  Workload workload;
+  const std::string name = encoding != nullptr ? encoding : "UTF-8";
+  workload.name = "articles in " + name;
+  std::string document = "<?xml version=\"1.0\" encoding=\"" + name + "\"?>\n";
+  if (encoding == nullptr) {
+    document += withPhrases;
+  } else {
+    iconv_t convert = iconv_open(encoding, "UTF-8");
+    if (convert == reinterpret_cast<iconv_t>(-1)) return workload;
+    std::string out(withPhrases.size() * 2 + 16, '\0');
+    char* in = withPhrases.data();
+    std::size_t inLeft = withPhrases.size();
+    char* at = out.data();
+    std::size_t outLeft = out.size();
+    const bool whole = iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(convert);
+    if (!whole) return workload;
+    document.append(out.data(), out.size() - outLeft);
+  }
+  workload.add(document);
+  workload.seal();
+  return workload;
+}
 
 const char* familyName(Family family) {
   switch (family) {

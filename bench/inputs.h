@@ -45,6 +45,12 @@ enum class Family {
   kSmallDocuments,    // a stream of small documents, one service call each
 };
 
+/// The articles family with a phrase of `phraseUtf8` at the end of every
+/// paragraph, in `encoding` (declared, and recoded with iconv) or, for a null
+/// encoding, in UTF-8: the same document in two encodings. Empty when iconv
+/// cannot recode it.
+Workload encodedArticles(const char* encoding, std::string_view phraseUtf8, uint64_t size);
+
 /// Short name of a family for the report.
 const char* familyName(Family family);
 /// The unit in which a family's size is counted ("MiB" or "docs").

@@ -587,6 +587,46 @@ void goalsRun(const Options& options, const Field& field) {
   }
 }
 
+// The same articles in UTF-8 and in another encoding, read through the
+// filter's encoding tables: a single-byte one must stay within 15 % of UTF-8;
+// a multi-byte one (CP932, Shift_JIS with the backslash and tilde of ASCII,
+// which the generated text has) is shown.
+void encodingsRun(const Options& options, const Field& field) {
+  const uint64_t size = (options.quick ? 2 : 8) * (uint64_t{1} << 20);
+  struct Encoded {
+    const char* encoding;
+    std::string_view phrase;
+    double goal;  // 0: shown only
+  };
+  const Encoded encodings[] = {
+      {"windows-1252",
+       "caf\xc3\xa9 cr\xc3\xa8"
+       "me br\xc3\xbbl\xc3\xa9"
+       "e \xc3\xa0 la fa\xc3\xa7on",
+       1.15},
+      {"CP932", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe7\xab\xa0", 0},
+  };
+  std::vector<Contender*> contenders = {field.filter.get()};
+  for (const Encoded& e : encodings) {
+    const Workload utf8 = encodedArticles(nullptr, e.phrase, size);
+    const Workload other = encodedArticles(e.encoding, e.phrase, size);
+    if (other.documents.empty()) {
+      addTarget(std::string(e.encoding) + ": filter vs UTF-8", "cannot recode", false, true);
+      continue;
+    }
+    const double inUtf8 = measureSideBySide(contenders, utf8, options.reps)[0].seconds.min;
+    const double inOther = measureSideBySide(contenders, other, options.reps)[0].seconds.min;
+    const double ratio = inUtf8 > 0 ? inOther / inUtf8 : 0;
+    std::printf("%-36s UTF-8 %.1f ms, %s %.1f ms: %.2f x\n", "articles, same text", inUtf8 * 1e3,
+                e.encoding, inOther * 1e3, ratio);
+    if (e.goal > 0) {
+      addTarget(
+          std::string(e.encoding) + format(" articles: filter <= %.2f x the same in UTF-8", e.goal),
+          format("%.2f x", ratio), ratio <= e.goal);
+    }
+  }
+}
+
 // N streams on N threads, each converting its own copy of the same work: the
 // time of N streams over the time of one. Bare expat on the same threads
 // shows what the machine itself allows.
@@ -930,6 +970,8 @@ int main(int argc, char** argv) {
 
   std::printf("== goals: one interleaved run per family; x bare = time over bare expat's\n");
   goalsRun(options, field);
+  std::printf("\n== encodings: the same articles in UTF-8 and read through the encoding tables\n");
+  encodingsRun(options, field);
   std::fflush(stdout);
   if (options.goalsOnly) {
     printTargets();

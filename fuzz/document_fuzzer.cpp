@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/encoding_table.h"
 #include "fuzz_support.h"
 #include "hardening/support/documents.h"
 
@@ -79,7 +80,37 @@ std::string utf16be(std::string_view ascii) {
   return out;
 }
 
-std::string declaration(unsigned choice) {
+// Encodings read through the filter's tables, of every kind: single bytes,
+// lengths told by the first byte (two and three bytes), and those that fail
+// at once (stateful, four-byte forms, wide units, unknown).
+constexpr const char* kOtherEncodings[] = {
+    "windows-1252",
+    "ISO-8859-5",
+    "KOI8-R",
+    "IBM437",
+    "macintosh",
+    "TIS-620",
+    "windows-1256",
+    "Shift_JIS",
+    "CP932",
+    "EUC-JP",
+    "EUC-KR",
+    "CP949",
+    "GB2312",
+    "GBK",
+    "Big5",
+    "Johab",
+    "EUC-TW",
+    "ISO-2022-JP",
+    "UTF-7",
+    "GB18030",
+    "UTF-32",
+    "UCS-2",
+    "x-no-such-encoding",
+};
+constexpr unsigned kOtherCount = sizeof(kOtherEncodings) / sizeof(kOtherEncodings[0]);
+
+std::string declaration(unsigned choice, unsigned which) {
   const auto decl = [](const char* name) {
     return std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?>";
   };
@@ -94,6 +125,9 @@ std::string declaration(unsigned choice) {
       return decl("US-ASCII");
     case 5:
       return utf16be(decl("UTF-16"));
+    case 6:
+    case 7:
+      return decl(kOtherEncodings[(which * 2 + choice - 6) % kOtherCount]);
     default:
       return {};
   }
@@ -208,6 +242,13 @@ std::string styleFor(const Extension& ext, std::string_view body) {
 
 // A stream with the rules loaded, renewed now and then so that the host's
 // ledger stays small; its ledger is checked before it goes.
+// The stream's counted blocks but the encoding tables, which it keeps for its
+// next document by design.
+int32_t ownBlocks(tstrhost::Stream& stream) {
+  const xmlCbs* context = fuzz::contextOf(stream);
+  return context->allocCount - encodingCacheBlocks(context);
+}
+
 class RuledStream {
  public:
   explicit RuledStream(const fuzz::ScratchDir& dir) : dir_(dir) {}
@@ -218,7 +259,7 @@ class RuledStream {
       retire();
       stream_ = std::make_unique<tstrhost::Stream>(fuzz::linkedModule(), driver_);
       fuzz::check(stream_->init(dir_.path().string().c_str()) == 0, "rules did not load");
-      baseline_ = fuzz::contextOf(*stream_)->allocCount;
+      baseline_ = ownBlocks(*stream_);
       uses_ = 0;
     }
     return *stream_;
@@ -263,7 +304,7 @@ Converted serviceOnce(tstrhost::Stream& stream, tstrhost::Driver& driver,
 }
 
 void checkCountedBlocks(tstrhost::Stream& stream, int32_t baseline, const char* when) {
-  const int32_t left = fuzz::contextOf(stream)->allocCount - baseline;
+  const int32_t left = ownBlocks(stream) - baseline;
   fuzz::check(left == 0, std::string("counted blocks left ") + when + ": " + std::to_string(left));
 }
 
@@ -383,7 +424,7 @@ void runInputRules(const std::string& doc, const uint8_t* data, const Delivery& 
   tstrhost::Stream stream(fuzz::linkedModule(), f.driver,
                           hold ? ReleasePolicy::kHold : ReleasePolicy::kImmediate);
   fuzz::check(loadRules(stream, withRules) == 0, "the input's rules did not load");
-  int32_t baseline = fuzz::contextOf(stream)->allocCount;
+  int32_t baseline = ownBlocks(stream);
 
   const Converted first = serviceOnce(stream, f.driver, scriptFor(doc, data, delivery));
   const bool complete = first.status == 0 && delivery.end == tstrhost::End::kEofToken;
@@ -396,7 +437,7 @@ void runInputRules(const std::string& doc, const uint8_t* data, const Delivery& 
     fuzz::check(f.driver.module().entries().tstrNew(stream.object()) == 1,
                 "no stream made again on the same object");
     fuzz::check(loadRules(stream, withRules) == 0, "the rules did not load again");
-    baseline = fuzz::contextOf(stream)->allocCount;
+    baseline = ownBlocks(stream);
   }
   if (!renew || (ext.mode & Extension::kHoldSecond) == 0) {
     stream.setReleasePolicy(ReleasePolicy::kImmediate);
@@ -422,7 +463,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t at = kHeader;
   if ((options & kExtendedBit) == 0) {
     const std::string body(reinterpret_cast<const char*>(data + at), size - at);
-    runFixedRules(declaration(options & kDeclarationBits) + body, data, delivery);
+    runFixedRules(declaration(options & kDeclarationBits, data[3]) + body, data, delivery);
     return 0;
   }
 
@@ -439,6 +480,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string body(reinterpret_cast<const char*>(data + at), size - at);
   fixture().inputRules.write("style.xml", styleFor(ext, body));
   if (ext.run != 0) body = expandRun(std::move(body), ext);
-  runInputRules(declaration(options & kDeclarationBits) + body, data, delivery, ext);
+  runInputRules(declaration(options & kDeclarationBits, data[3]) + body, data, delivery, ext);
   return 0;
 }

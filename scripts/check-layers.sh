@@ -13,7 +13,9 @@
 #                    the environment layer's interface (sysenv/os.h, os_services.h)
 #   bench/           nothing of src/
 #   fuzz/            the interfaces core/core.h (contexts, fault injection) and
-#                    convert/convert.h (the entity fuzzer drives checkEntityRef)
+#                    convert/convert.h (the entity fuzzer drives checkEntityRef),
+#                    and core/encoding_table.h (the blocks a stream keeps for
+#                    its next document's encoding are no leak)
 #   tests/hardening/ the interfaces sysenv/os.h (fault injection), core/core.h
 #                    and core/poison.h (what a returned token's slot holds)
 #   tests/unit/      any header of the test's layer and below; the layer of each
@@ -38,7 +40,7 @@ doors=(
   'host/tool/platform/win32/*' 'probe/rule_probe.h sysenv/os.h sysenv/os_services.h'
   'host/*' 'probe/rule_probe.h'
   'bench/*' ''
-  'fuzz/*' 'core/core.h convert/convert.h'
+  'fuzz/*' 'core/core.h convert/convert.h core/encoding_table.h'
   'tests/hardening/*' 'sysenv/os.h core/core.h core/poison.h'
   'tests/unit/*' 'LAYER'
   'tests/*' ''

@@ -318,6 +318,12 @@ const char* encodingFailure(xmlCbs* context) {
   return cache->failure;
 }
 
+int32_t encodingCacheBlocks(const xmlCbs* context) {
+  const EncodingCache* cache = context != nullptr ? context->encodingCache : nullptr;
+  if (cache == nullptr) return 0;
+  return cache->rows != nullptr ? 2 : 1;
+}
+
 void encodingCacheFree(xmlCbs* context) {
   if (context == nullptr || context->encodingCache == nullptr) return;
   releaseTables(context, context->encodingCache);

@@ -39,6 +39,9 @@ const char* encodingFailure(xmlCbs* context);
 /// Whether the last encoding asked for failed for want of memory: its
 /// parser's "unknown encoding" error is then a memory failure (-22).
 bool encodingLackedMemory(const xmlCbs* context);
+/// The counted blocks the kept tables hold (the stream keeps them from one
+/// document to the next in the same encoding).
+int32_t encodingCacheBlocks(const xmlCbs* context);
 /// Releases the tables (the stream is freed).
 void encodingCacheFree(xmlCbs* context);
 

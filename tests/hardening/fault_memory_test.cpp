@@ -161,9 +161,15 @@ RunOutcome runCase(const MemoryCase& c, uint64_t faultAt, Release release) {
 const std::string kKoi8rDocument =
     "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<doc><title>\xf0\xd2\xc9\xd7\xc5\xd4</title>"
     "<p>\xed\xc9\xd2 text</p></doc>\n";
+// Windows's EUC-JP (code page 20932) has no three-byte forms (JIS X 0212).
+#ifdef _WIN32
+constexpr const char kThreeByteCharacter[] = "";
+#else
+constexpr const char kThreeByteCharacter[] = " \x8f\xab\xb1";
+#endif
 const std::string kEucJpDocument =
-    "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n<doc><title>\xc6\xfc\xcb\xdc \x8f\xab\xb1</title>"
-    "<p>\xc5\xec\xb5\xfe text</p></doc>\n";
+    std::string("<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n<doc><title>\xc6\xfc\xcb\xdc") +
+    kThreeByteCharacter + "</title><p>\xc5\xec\xb5\xfe text</p></doc>\n";
 
 class MemorySweep : public testing::TestWithParam<MemoryCase> {};
 

@@ -260,10 +260,10 @@ constexpr EncodedText kEncodedTexts[] = {
      "a "
      "\xc3\xa9\xc3\xa8\xc3\xa7\xc3\xbc\xc3\xa4\xc3\xb1\xc3\xb8\xc3\xa6\xc3\xa2\xc3\xae\xc3\xad\xc3"
      "\xba\xc3\x80\xc3\x82\xc3\x84\xc3\x85\xc3\x89\xc3\x8a\xc3\x8c\xc3\x8e\xc3\x8f\xc3\x93\xc3\x95"
-     "\xc3\x96\xc3\x9a\xc3\x9c\xc4\xb1\xce\x94 z",
+     "\xc3\x96\xc3\x9a\xc3\x9c\xc4\xb1\xc3\xa0 z",
      "a "
      "\x8e\x8f\x8d\x9f\x8a\x96\xbf\xbe\x89\x94\x92\x9c\xcb\xe5\x80\x81\x83\xe6\xed\xeb\xec\xee\xcd"
-     "\x85\xf2\x86\xf5\xc6 z",
+     "\x85\xf2\x86\xf5\x88 z",
      "\xc3\xa9\xc3\xa8\xc3\xa7", "\x8e\x8f\x8d", false},
     {"TIS-620",
      "a "
@@ -450,6 +450,12 @@ constexpr BadByte kBadBytes[] = {
     {"Big5", "\xa4\xa4\xa4</d>", 2},               // a lead byte before "<"
     {"windows-1251", "ok\x98</d>", 2},             // the one byte of no character
     {"KOI8-R", "ok\x01</d>", 2},                   // a character XML does not allow
+    // Where a Windows code page is a superset of the encoding, its name reads
+    // only the encoding's own characters, as the C library does.
+    {"windows-1252", "ok\x81</d>", 2},   // undefined, though code page 1252 passes it on as U+0081
+    {"GB2312", "ok\x81\x40</d>", 2},     // a GBK character
+    {"Shift_JIS", "ok\xf0\x40</d>", 2},  // user-defined: the Private Use Area of CP932
+    {"Big5", "ok\xfa\x40</d>", 2},       // user-defined: the Private Use Area of CP950
 };
 
 TEST(Encodings, ANonCharacterIsAParseErrorAtItsByte) {
@@ -463,6 +469,23 @@ TEST(Encodings, ANonCharacterIsAParseErrorAtItsByte) {
     EXPECT_NE(listing.find("line 2, pos " + std::to_string(head.size() + bad.offset)),
               std::string::npos)
         << listing;
+  }
+}
+
+// Shift_JIS has JIS X 0201 Roman where ASCII has the backslash and the tilde;
+// CP932 has ASCII. Both platforms read them so.
+TEST(Encodings, ShiftJisHasTheYenSignWhereCp932HasTheBackslash) {
+  struct Case {
+    const char* name;
+    const char* text;  // of "\\~" as the listing shows it
+  };
+  const Case cases[] = {{"Shift_JIS", "text \"\\xc2\\xa5\\xe2\\x80\\xbe\""},
+                        {"CP932", "text \"\\\\~\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converter converter;
+    EXPECT_EQ(converter.service(tstrhost::deliverWhole(declaration(c.name) + "<d>\\~</d>")), 0);
+    EXPECT_NE(converter.listing().find(c.text), std::string::npos) << converter.listing();
   }
 }
 

@@ -75,7 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unclosed_crlf", "<doc>\r\n", "2:0: error: no element found"},
         ErrorCase{"unclosed_utf8", "<doc>\xc3\xa9", "1:6: error: no element found"},
         ErrorCase{"empty", "", "1:0: error: no element found"},
-        ErrorCase{"invalid_byte", "<a>\xc3</a>", "1:3: error: not well-formed (invalid token)"}),
+        // A byte that is no UTF-8 in a document that declares no encoding: the
+        // hint says how to name one. Not for a declared one, nor for a whole
+        // UTF-8 character that may not stand there.
+        ErrorCase{"invalid_byte", "<a>\xc3</a>",
+                  "1:3: error: not well-formed (invalid token); not UTF-8: declare its encoding, "
+                  "e.g. <?xml version=\"1.0\" encoding=\"windows-1252\"?>"},
+        ErrorCase{"latin_undeclared", "<d>\ncaf\xe9 au lait</d>\n",
+                  "2:3: error: not well-formed (invalid token); not UTF-8: declare its encoding, "
+                  "e.g. <?xml version=\"1.0\" encoding=\"windows-1252\"?>"},
+        ErrorCase{"declared_utf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><d>caf\xe9</d>",
+                  "1:44: error: not well-formed (invalid token)"},
+        ErrorCase{"declared_other", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><d>\x81</d>",
+                  "1:48: error: not well-formed (invalid token)"},
+        ErrorCase{"utf8_not_a_name", "<a>\n<\xc2\xa0/></a>",
+                  "2:1: error: not well-formed (invalid token)"},
+        // An encoding that cannot be read is named, with the reason.
+        ErrorCase{"stateful", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<d>x</d>\n",
+                  "1:30: error: unsupported encoding ISO-2022-JP (stateful)"}),
     convtest::CaseName());
 
 TEST(ErrorLineTest, VerboseAddsTheFiltersOwnMessage) {

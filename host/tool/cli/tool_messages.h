@@ -19,6 +19,11 @@ inline constexpr std::string_view kNotRegular = "is not a regular file (";
 // Follows kNotRegular: a name the environment layer refuses before any open.
 inline constexpr std::string_view kDeviceOrPipeName = "a device or pipe name)";
 inline constexpr std::string_view kError = "error: ";
+// expat's text for a byte that begins no token, and what follows it when the
+// byte is no UTF-8 in a document that declares no encoding.
+inline constexpr std::string_view kInvalidToken = "not well-formed (invalid token)";
+inline constexpr std::string_view kNotUtf8Hint =
+    "; not UTF-8: declare its encoding, e.g. <?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 inline constexpr std::string_view kWarning = "warning: ";
 // Follows "NAME: warning: COUNT" when a document made more reports than are kept.
 inline constexpr std::string_view kReportsNotShown = " more reports not shown";

@@ -34,6 +34,36 @@ bool readParseError(std::string_view message, ParseErrorReport* report) {
   return true;
 }
 
+std::string_view declaredEncoding(std::string_view head) {
+  if (!head.starts_with(kDeclaration)) return {};
+  const std::string_view declaration = head.substr(0, head.find(kDeclarationEnd));
+  const std::size_t key = declaration.find(kEncoding);
+  if (key == std::string_view::npos) return {};
+  const std::size_t open = declaration.find_first_of("\"'", key);
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = declaration.find(declaration[open], open + 1);
+  if (close == std::string_view::npos) return {};
+  return declaration.substr(open + 1, close - open - 1);
+}
+
+bool undeclaredNotUtf8(std::string_view head, std::string_view at) {
+  if (unitsOf(head) != CharacterUnits::kUtf8 || !declaredEncoding(head).empty()) return false;
+  if (head.starts_with("\xef\xbb\xbf")) return false;  // a UTF-8 byte order mark
+  if (at.empty()) return false;
+  const auto lead = static_cast<unsigned char>(at[0]);
+  if (lead < 0x80) return false;
+  // The length a lead byte gives; 0 for a byte that begins no character.
+  const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                             : lead >= 0xe0 && lead <= 0xef ? 3
+                             : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                            : 0;
+  if (length == 0 || at.size() < length) return true;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(at[i]) & 0xc0) != 0x80) return true;
+  }
+  return false;
+}
+
 CharacterUnits unitsOf(std::string_view head) {
   const auto at = [&head](std::size_t i) {
     return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u;
@@ -44,14 +74,8 @@ CharacterUnits unitsOf(std::string_view head) {
   if ((at(0) == 0xff && at(1) == 0xfe) || (at(0) == '<' && at(1) == 0 && at(2) == '?')) {
     return CharacterUnits::kUtf16Le;
   }
-  if (!head.starts_with(kDeclaration)) return CharacterUnits::kUtf8;
-  const std::string_view declaration = head.substr(0, head.find(kDeclarationEnd));
-  const std::size_t key = declaration.find(kEncoding);
-  if (key == std::string_view::npos) return CharacterUnits::kUtf8;
-  const std::size_t open = declaration.find_first_of("\"'", key);
-  if (open == std::string_view::npos) return CharacterUnits::kUtf8;
-  const std::size_t close = declaration.find(declaration[open], open + 1);
-  const std::string_view name = declaration.substr(open + 1, close - open - 1);
+  const std::string_view name = declaredEncoding(head);
+  if (name.empty()) return CharacterUnits::kUtf8;
   const bool utf8 = sameNameNoCase(name, "utf-8") || sameNameNoCase(name, "utf8") ||
                     sameNameNoCase(name, "utf-16");
   return utf8 ? CharacterUnits::kUtf8 : CharacterUnits::kSingleByte;

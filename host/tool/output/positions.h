@@ -34,6 +34,16 @@ enum class CharacterUnits {
 /// pattern of "<?", else the encoding that the XML declaration names.
 CharacterUnits unitsOf(std::string_view head);
 
+/// The encoding that the XML declaration at the start of `head` names; empty
+/// when there is none.
+std::string_view declaredEncoding(std::string_view head);
+
+/// Whether a document whose first bytes are `head` is read as UTF-8 for want
+/// of any sign of its encoding (no byte order mark, no UTF-16 pattern, no
+/// encoding declaration), and `at`, the bytes from an error's position on,
+/// begin no UTF-8 character: the document is likely in another encoding.
+bool undeclaredNotUtf8(std::string_view head, std::string_view at);
+
 /// Counts the column over bytes fed in document order.
 class ColumnCounter {
  public:

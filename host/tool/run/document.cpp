@@ -55,7 +55,10 @@ std::string describeFaults(const tstrhost::ProtocolFaults& faults) {
 struct ErrorPlace {
   uint64_t column = 0;
   int byteBefore = -1;
+  std::string head;  // the document's first bytes, when they were read
+  std::string at;    // the bytes from the error's position on (a character's worth)
 };
+constexpr std::size_t kBytesAtError = 4;
 
 // The place of byte `position` of a regular file's document, which starts at
 // `start`: the file is read again up to the position.
@@ -72,12 +75,19 @@ bool placeInFile(const std::string& path, uint64_t start, uint64_t position, Err
     const long long got = platform::readAt(fd, block.data(), want, start + at);
     if (got <= 0) break;
     const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-    if (first) counter = ColumnCounter(unitsOf(bytes.substr(0, kHeadBytes)));
+    if (first) {
+      place->head = std::string(bytes.substr(0, kHeadBytes));
+      counter = ColumnCounter(unitsOf(place->head));
+    }
     first = false;
     counter.feed(bytes);
     place->byteBefore = static_cast<unsigned char>(bytes.back());
     at += static_cast<uint64_t>(got);
   }
+  char next[kBytesAtError];
+  const long long got = platform::readAt(fd, next, sizeof(next), start + position);
+  if (got > 0) place->at.assign(next, static_cast<std::size_t>(got));
+  if (first && got > 0) place->head = place->at;  // the error is at the first byte
   platform::closeFile(fd);
   place->column = counter.column() + (position - at);
   return true;
@@ -91,6 +101,8 @@ bool placeInRecent(const DocumentSource& source, uint64_t position, ErrorPlace* 
   if (position < start) return false;
   const auto length = static_cast<std::size_t>(std::min<uint64_t>(position - start, recent.size()));
   if (length > 0) place->byteBefore = static_cast<unsigned char>(recent[length - 1]);
+  if (start == 0) place->head = recent.substr(0, kHeadBytes);
+  place->at = recent.substr(length, kBytesAtError);
   // Count from the document's first bytes when they are kept; otherwise from
   // a unit boundary of the kept bytes, which needs a line break among them.
   ColumnCounter counter(unitsOf(std::string_view(recent).substr(0, start == 0 ? kHeadBytes : 0)));
@@ -125,6 +137,9 @@ bool placeReport(const ToolOptions& options, const Input& input, const DocumentS
     error->columnKnown = placeInFile(input.path, start, position, &place);
   }
   error->column = place.column;
+  if (error->message == say::kInvalidToken && undeclaredNotUtf8(place.head, place.at)) {
+    error->message += say::kNotUtf8Hint;
+  }
   // The line feed added after such a last line made a line of its own.
   const bool addedLineBreak = options.delivery == Delivery::kLines && place.byteBefore >= 0 &&
                               place.byteBefore != '\n' && place.byteBefore != '\r';

@@ -11,8 +11,23 @@
 #include "sysenv/os.h"
 #include "sysenv/os_faults.h"
 
+// How strictly a name reads its code page. A Windows code page is often a
+// superset of the encoding a name stands for: CP949 of EUC-KR, GBK of GB2312,
+// and most have a user-defined area in the Private Use Area. The standard
+// names read only the standard's characters, as the C library has them; the
+// code page's own names (CP949, GBK, CP932, ...) read the whole code page.
+enum Reading : unsigned {
+  kWholeCodePage = 0,
+  kNoUserDefined = 1u << 0,  // a character in the Private Use Area is none
+  kEucPairs = 1u << 1,       // a pair's bytes are both 0xA1 to 0xFE
+  kEucJapanese = 1u << 2,    // EUC pairs, and 0x8E before a half-width katakana
+  kEucControls = 1u << 3,    // 0x80 to 0x9F alone are the C1 controls (EUC-KR, EUC-JP)
+  kJisRoman = 1u << 4,       // 0x5C and 0x7E are JIS X 0201's yen sign and overline
+};
+
 struct OsDecoder {
   UINT codePage;
+  unsigned reading;
   CPINFO info;
 };
 
@@ -21,7 +36,10 @@ namespace {
 struct CodePageName {
   const char* name;
   UINT codePage;
+  unsigned reading = kWholeCodePage;
 };
+
+constexpr unsigned kEucStandard = kNoUserDefined | kEucPairs;
 
 // Names and aliases of the IANA character set registry (and the names the
 // Windows code pages are known by) for the code pages that are tables of
@@ -158,33 +176,34 @@ constexpr CodePageName kCodePageNames[] = {
     {"TIS-620", 874},
     {"windows-874", 874},
     {"cp874", 874},
-    {"Shift_JIS", 932},
-    {"MS_Kanji", 932},
-    {"csShiftJIS", 932},
-    {"SJIS", 932},
+    {"Shift_JIS", 932, kNoUserDefined | kJisRoman},
+    {"MS_Kanji", 932, kNoUserDefined | kJisRoman},
+    {"csShiftJIS", 932, kNoUserDefined | kJisRoman},
+    {"SJIS", 932, kNoUserDefined | kJisRoman},
     {"Windows-31J", 932},
     {"csWindows31J", 932},
     {"CP932", 932},
-    {"EUC-JP", 20932},
-    {"csEUCPkdFmtJapanese", 20932},
-    {"Extended_UNIX_Code_Packed_Format_for_Japanese", 20932},
-    {"EUC-KR", 949},
-    {"csEUCKR", 949},
+    {"EUC-JP", 20932, kNoUserDefined | kEucJapanese | kEucControls},
+    {"csEUCPkdFmtJapanese", 20932, kNoUserDefined | kEucJapanese | kEucControls},
+    {"Extended_UNIX_Code_Packed_Format_for_Japanese", 20932,
+     kNoUserDefined | kEucJapanese | kEucControls},
+    {"EUC-KR", 949, kEucStandard | kEucControls},
+    {"csEUCKR", 949, kEucStandard | kEucControls},
     {"CP949", 949},
     {"UHC", 949},
     {"KS_C_5601-1987", 949},
     {"KS_C_5601-1989", 949},
     {"KSC_5601", 949},
     {"korean", 949},
-    {"GB2312", 936},
-    {"csGB2312", 936},
+    {"GB2312", 936, kEucStandard},
+    {"csGB2312", 936, kEucStandard},
     {"GBK", 936},
     {"CP936", 936},
     {"MS936", 936},
     {"windows-936", 936},
-    {"EUC-CN", 936},
-    {"Big5", 950},
-    {"csBig5", 950},
+    {"EUC-CN", 936, kEucStandard},
+    {"Big5", 950, kNoUserDefined},
+    {"csBig5", 950, kNoUserDefined},
     {"CP950", 950},
     {"Johab", 1361},
     {"CP1361", 1361},
@@ -198,8 +217,62 @@ bool sameName(const char* a, const char* b) {
   }
 }
 
+constexpr UINT kIsoLatinFirst = 28591;  // ISO-8859-1 to -15: their 0x80 to 0x9F are the C1 controls
+constexpr UINT kIsoLatinLast = 28605;
+constexpr uint8_t kEucFirst = 0xA1;
+constexpr uint8_t kEucLast = 0xFE;
+constexpr uint8_t kEucSingleShift2 = 0x8E;  // EUC-JP: a half-width katakana follows
+constexpr uint8_t kEucSingleShift3 = 0x8F;  // EUC-JP: JIS X 0212, which code page 20932 lacks
+constexpr uint32_t kPrivateUseFirst = 0xE000;
+constexpr uint32_t kPrivateUseLast = 0xF8FF;
+
 bool leadByte(const OsDecoder* decoder, uint8_t byte) {
   return decoder->info.MaxCharSize > 1 && IsDBCSLeadByteEx(decoder->codePage, byte) != 0;
+}
+
+bool eucByte(uint8_t byte) { return byte >= kEucFirst && byte <= kEucLast; }
+
+// Whether the name's reading refuses these bytes before the code page is asked.
+bool refusedBytes(const OsDecoder* decoder, const uint8_t* bytes, size_t length) {
+  const unsigned reading = decoder->reading;
+  if (length == 1) {
+    return (reading & kEucJapanese) != 0 && bytes[0] == kEucSingleShift3;
+  }
+  if ((reading & kEucJapanese) != 0 && bytes[0] == kEucSingleShift2) return !eucByte(bytes[1]);
+  return (reading & (kEucPairs | kEucJapanese)) != 0 && (!eucByte(bytes[0]) || !eucByte(bytes[1]));
+}
+
+// JIS X 0201 Roman, as Shift_JIS has it (and the C library reads it): the
+// yen sign and the overline where ASCII has the backslash and the tilde.
+bool jisRoman(const OsDecoder* decoder, const uint8_t* bytes, size_t length, uint32_t* codePoint) {
+  constexpr uint32_t kYenSign = 0x00A5;
+  constexpr uint32_t kOverline = 0x203E;
+  if ((decoder->reading & kJisRoman) == 0 || length != 1) return false;
+  if (bytes[0] != '\\' && bytes[0] != '~') return false;
+  *codePoint = bytes[0] == '\\' ? kYenSign : kOverline;
+  return true;
+}
+
+// Whether the bytes are a C1 control alone, as the C library reads EUC-KR and
+// EUC-JP (where the code page would take most of them for lead bytes).
+bool eucControl(const OsDecoder* decoder, const uint8_t* bytes, size_t length) {
+  if ((decoder->reading & kEucControls) == 0 || length != 1) return false;
+  if (bytes[0] < 0x80 || bytes[0] > 0x9F) return false;
+  const bool singleShift = bytes[0] == kEucSingleShift2 || bytes[0] == kEucSingleShift3;
+  return (decoder->reading & kEucJapanese) == 0 || !singleShift;
+}
+
+// Whether the code page's answer is no character of the encoding: a byte it
+// leaves undefined and passes on as the C1 control of the same value (the C
+// library has no character there), or a user-defined character.
+bool refusedCharacter(const OsDecoder* decoder, const uint8_t* bytes, size_t length,
+                      uint32_t codePoint) {
+  const bool isoLatin = decoder->codePage >= kIsoLatinFirst && decoder->codePage <= kIsoLatinLast;
+  if (length == 1 && bytes[0] >= 0x80 && bytes[0] <= 0x9F && codePoint == bytes[0] && !isoLatin) {
+    return true;
+  }
+  return (decoder->reading & kNoUserDefined) != 0 && codePoint >= kPrivateUseFirst &&
+         codePoint <= kPrivateUseLast;
 }
 
 }  // namespace
@@ -210,9 +283,11 @@ OsDecoder* osDecoderOpen(const char* name) {
     return nullptr;
   }
   UINT codePage = 0;
+  unsigned reading = kWholeCodePage;
   for (const CodePageName& entry : kCodePageNames) {
     if (name != nullptr && sameName(name, entry.name)) {
       codePage = entry.codePage;
+      reading = entry.reading;
       break;
     }
   }
@@ -225,6 +300,7 @@ OsDecoder* osDecoderOpen(const char* name) {
   auto* decoder = static_cast<OsDecoder*>(osMalloc(sizeof(OsDecoder)));
   if (decoder == nullptr) return nullptr;
   decoder->codePage = codePage;
+  decoder->reading = reading;
   decoder->info = info;
   return decoder;
 }
@@ -234,23 +310,31 @@ OsDecodeResult osDecode(OsDecoder* decoder, const uint8_t* bytes, size_t length,
   if (decoder == nullptr || bytes == nullptr || length == 0 || length > 2) {
     return kOsDecodeInvalid;
   }
+  if (refusedBytes(decoder, bytes, length)) return kOsDecodeInvalid;
+  if (jisRoman(decoder, bytes, length, codePoint)) return kOsDecodeOne;
+  if (eucControl(decoder, bytes, length)) {
+    *codePoint = bytes[0];
+    return kOsDecodeOne;
+  }
   if (length == 1 && leadByte(decoder, bytes[0])) return kOsDecodeIncomplete;
   if (length == 2 && !leadByte(decoder, bytes[0])) return kOsDecodeInvalid;
   WCHAR units[2];
   const int made =
       MultiByteToWideChar(decoder->codePage, MB_ERR_INVALID_CHARS,
                           reinterpret_cast<const char*>(bytes), static_cast<int>(length), units, 2);
+  uint32_t found = 0;
   if (made == 1) {
-    *codePoint = units[0];
-    return kOsDecodeOne;
+    found = units[0];
+  } else if (made == 2 && units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 &&
+             units[1] < 0xE000) {
+    found = 0x10000 + ((static_cast<uint32_t>(units[0]) - 0xD800) << 10) +
+            (static_cast<uint32_t>(units[1]) - 0xDC00);
+  } else {
+    return kOsDecodeInvalid;
   }
-  if (made == 2 && units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 &&
-      units[1] < 0xE000) {
-    *codePoint = 0x10000 + ((static_cast<uint32_t>(units[0]) - 0xD800) << 10) +
-                 (static_cast<uint32_t>(units[1]) - 0xDC00);
-    return kOsDecodeOne;
-  }
-  return kOsDecodeInvalid;
+  if (refusedCharacter(decoder, bytes, length, found)) return kOsDecodeInvalid;
+  *codePoint = found;
+  return kOsDecodeOne;
 }
 
 void osDecoderClose(OsDecoder* decoder) { osFree(decoder); }
