@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/messages.h"
+#include "style/pattern.h"
 #include "style/rule_index.h"
 #include "style/rules.h"
 
@@ -83,6 +84,7 @@ StyleRule* entryFor(xmlCbs* context, StyleRule** list, RuleIndex* index, const c
     return rule;
   }
   if (ruleAdd(context, list, xmltag) != kStatusOk) return nullptr;
+  (*list)->order = context->styleRules->startTags;
   if (index != nullptr && ruleIndexAdd(context, index, *list) != kStatusOk) return nullptr;
   return *list;
 }
@@ -192,6 +194,10 @@ int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attrib
   if (context == nullptr || context->styleRules == nullptr || element == nullptr ||
       attributes == nullptr) {
     return kStatusBadArg;
+  }
+  const uint32_t order = ++context->styleRules->startTags;
+  if (asciiEqualNoCase(element, msg::kStyleRule)) {
+    return patternRuleBuild(context, attributes, order);
   }
   const RuleElement* rule = ruleElementFor(element);
   if (rule == nullptr) {
