@@ -33,14 +33,27 @@ std::string_view trimmedBack(std::string_view text) {
 struct TextField {
   const char* name;
   const void* key;
+  uint8_t given;  // FieldValue::given for a field that a rule by pattern names
 };
 TextField fieldForText(xmlCbs* context) {
-  if (context->convert.noIndexDepth != 0) return {nullptr, nullptr};
-  if (context->convert.metaName != nullptr) return {context->convert.metaName, nullptr};
+  if (context->convert.noIndexDepth != 0) return {nullptr, nullptr, 0};
+  if (context->convert.metaName != nullptr) return {context->convert.metaName, nullptr, 0};
   ZoneEntry* element = context->zoneStack;
-  if (context->styleRules == nullptr || element == nullptr) return {nullptr, nullptr};
-  if (elementRule<&StyleRules::fieldRules>(context, element) == nullptr) return {nullptr, nullptr};
-  return {element->elementName, element->rulesFrom == kRulesTable ? element->rules : nullptr};
+  if (context->styleRules == nullptr || element == nullptr) return {nullptr, nullptr, 0};
+  // A rule by pattern that won over the element's field rule names the field;
+  // its name's text in the rules is the key.
+  if (const PatternElement* top = patternTop(context);
+      top != nullptr && top->textField != kNoPatternRule) {
+    const PatternSet& set = *patternsOf(context);
+    const PatternRule& rule = patternRules(set)[top->textField];
+    const char* name = patternText(set, rule.field);
+    return {name, name,
+            static_cast<uint8_t>(kFieldNameGiven | (rule.overrideFlag ? kFieldOverrideGiven : 0))};
+  }
+  if (elementRule<&StyleRules::fieldRules>(context, element) == nullptr) {
+    return {nullptr, nullptr, 0};
+  }
+  return {element->elementName, element->rulesFrom == kRulesTable ? element->rules : nullptr, 0};
 }
 
 // Trims the white space at the end of a value whose cut run ended; true when
@@ -100,7 +113,7 @@ int16_t gatherPiece(xmlCbs* context, TextField field, std::string_view text, boo
   if (piece.data() != text.data()) element->spaceSinceLastPiece = true;
   ++element->textCount;
   const int16_t appended =
-      fieldValueAppend(context, field.name, piece.data(), piece.size(), field.key);
+      fieldValueAppend(context, field.name, piece.data(), piece.size(), field.key, field.given);
   element->spaceSinceLastPiece = piece.data() + piece.size() != text.data() + text.size();
   // The piece went to the field of the last piece unless the field had no room.
   FieldValue* entry = context->lastField;
@@ -180,7 +193,7 @@ void charDataHandler(void* userData, const char* text, int length) {
 }
 
 int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, size_t length,
-                         const void* key) {
+                         const void* key, uint8_t given) {
   if (context == nullptr || name == nullptr || text == nullptr) return kStatusBadArg;
   FieldValue* entry = fieldFindFor(context, key, name);
   if (entry == nullptr) {
@@ -189,7 +202,7 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
     CountedBlock nameCopy = countedCopy(context, name);
     if (!made || !nameCopy) return kStatusNoMemory;
     auto* field = made.get<FieldValue>();
-    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, nullptr};
+    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, nullptr, given};
     if (!growAppend(context, field->value, text, length)) return kStatusNoMemory;
     const int16_t inserted = fieldInsertFor(context, field, key);
     if (inserted != kStatusOk) {
@@ -255,7 +268,8 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
   // The identifier goes to the field untrimmed, as one piece.
   if (const TextField field = fieldForText(context); field.name != nullptr && length != 0) {
     ++context->zoneStack->textCount;
-    const int16_t gathered = fieldValueAppend(context, field.name, identifier, length, field.key);
+    const int16_t gathered =
+        fieldValueAppend(context, field.name, identifier, length, field.key, field.given);
     context->zoneStack->spaceSinceLastPiece = false;
     if (gathered != kStatusOk) {
       context->convert.status = gathered;

@@ -19,6 +19,7 @@ struct ZoneEntry;
 struct FieldValue;
 struct NameIndex;
 struct EncodingCache;
+struct PatternState;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -97,6 +98,9 @@ struct ConvertState {
   // by convertInputMoved).
   const char* inputBegin;
   const char* inputEnd;
+  // The matching of rules by pattern (convert/pattern_match.h): made at the
+  // first start tag when the rules have patterns, released by convertReset.
+  PatternState* pattern;
 };
 
 /// The filter's state of the document being fed. Written only by filter,

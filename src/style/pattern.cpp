@@ -398,6 +398,7 @@ int16_t patternSetFinish(xmlCbs* context, PatternSet& set) {
   auto* groups = reinterpret_cast<PatternStepGroup*>(set.groups.data);
   size_t groupCount = 0;
   for (size_t at = 0; at < stepCount; ++at) {
+    if (steps[at].uri != kNoText) set.usesNamespaces = true;
     if (steps[at].local == kNoText) {
       const auto number = static_cast<uint32_t>(at);
       if (!appendRecord(context, set.wildSteps, number)) return kStatusNoMemory;

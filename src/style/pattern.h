@@ -102,6 +102,7 @@ struct PatternSet {
   GrowBuffer wildSteps;    // uint32_t step numbers
   NameIndex* byName;       // groups by name
   bool finished;
+  bool usesNamespaces;  // a step tests a namespace: documents' declarations are followed
 };
 
 /// Limits of one pattern: longer ones, or deeper ones, fail their rule.
