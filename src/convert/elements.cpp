@@ -61,7 +61,9 @@ void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attr
   const char* metaName = nullptr;
   if (asciiEqualNoCase(name, msg::kMetaElement) &&
       attrFind(context, attributes, msg::kMetaName.data(), &metaName) == kStatusOk &&
-      metaName[0] != '\0' && hasRule(context, &StyleRules::suppressRules, metaName)) {
+      metaName[0] != '\0' &&
+      (hasRule(context, &StyleRules::suppressRules, metaName) ||
+       patternChildSuppressed(context, metaName))) {
     context->convert.skipDepth = context->zoneDepth;
   }
 }

@@ -112,6 +112,53 @@ bool nameHolds(const PatternSet& set, const PatternStep& step, const PatternStat
   return *uri != nullptr && std::strcmp(*uri, patternText(set, step.uri)) == 0;
 }
 
+// The steps that an element named `name` at `depth` takes, all against the
+// holders before it, into state.taken: false when memory runs out.
+bool takeSteps(xmlCbs* context, PatternState& state, const PatternSet& set, const char* name,
+               const char** attributes, uint32_t depth) {
+  const std::string_view qualified = name;
+  const size_t colon = qualified.find(':');
+  const std::string_view prefix = colon != std::string_view::npos ? qualified.substr(0, colon) : "";
+  const std::string_view local =
+      colon != std::string_view::npos ? qualified.substr(colon + 1) : qualified;
+  const PatternStep* steps = patternSteps(set);
+  const auto* holders = recordsOf<uint32_t>(state.holders);
+  const char* uri = nullptr;
+  bool uriKnown = false;
+  GrowBuffer& taken = state.taken;
+  taken.length = 0;
+  const auto consider = [&](uint32_t number) {
+    const PatternStep& step = steps[number];
+    switch (step.axis) {
+      case PatternAxis::kAnywhere:
+        break;
+      case PatternAxis::kRoot:
+        if (depth != 1) return true;
+        break;
+      case PatternAxis::kChild:
+        if (depth < 2 || holders[number - 1] != depth - 1) return true;
+        break;
+      case PatternAxis::kDescendant:
+        if (holders[number - 1] == 0) return true;
+        break;
+    }
+    if (!nameHolds(set, step, state, prefix, &uri, &uriKnown)) return true;
+    if (!patternPredicateHolds(set, step, attributes)) return true;
+    return append(context, taken, number);
+  };
+  if (const PatternStepGroup* group = patternStepsNamed(set, local); group != nullptr) {
+    const uint32_t* order = recordsOf<uint32_t>(set.byNameOrder) + group->begin;
+    for (uint32_t at = 0; at < group->count; ++at) {
+      if (!consider(order[at])) return false;
+    }
+  }
+  const uint32_t* wild = recordsOf<uint32_t>(set.wildSteps);
+  for (size_t at = 0; at < countOf<uint32_t>(set.wildSteps); ++at) {
+    if (!consider(wild[at])) return false;
+  }
+  return true;
+}
+
 PatternElement* elementAt(PatternState& state, size_t index) {
   return recordsOf<PatternElement>(state.path) + index;
 }
@@ -174,49 +221,11 @@ int16_t patternElementStart(xmlCbs* context, const char* name, const char** attr
   }
   if (!match) return kStatusOk;
 
-  const std::string_view qualified = name;
-  const size_t colon = qualified.find(':');
-  const std::string_view prefix = colon != std::string_view::npos ? qualified.substr(0, colon) : "";
-  const std::string_view local =
-      colon != std::string_view::npos ? qualified.substr(colon + 1) : qualified;
   const auto depth = static_cast<uint32_t>(context->zoneDepth);
+  if (!takeSteps(context, *state, set, name, attributes, depth)) return kStatusNoMemory;
   const PatternStep* steps = patternSteps(set);
   auto* holders = recordsOf<uint32_t>(state->holders);
-  const char* uri = nullptr;
-  bool uriKnown = false;
-
-  // First which steps the element takes, all against the holders before it...
-  GrowBuffer& taken = state->taken;
-  taken.length = 0;
-  const auto consider = [&](uint32_t number) {
-    const PatternStep& step = steps[number];
-    switch (step.axis) {
-      case PatternAxis::kAnywhere:
-        break;
-      case PatternAxis::kRoot:
-        if (depth != 1) return true;
-        break;
-      case PatternAxis::kChild:
-        if (depth < 2 || holders[number - 1] != depth - 1) return true;
-        break;
-      case PatternAxis::kDescendant:
-        if (holders[number - 1] == 0) return true;
-        break;
-    }
-    if (!nameHolds(set, step, *state, prefix, &uri, &uriKnown)) return true;
-    if (!patternPredicateHolds(set, step, attributes)) return true;
-    return append(context, taken, number);
-  };
-  if (const PatternStepGroup* group = patternStepsNamed(set, local); group != nullptr) {
-    const uint32_t* order = recordsOf<uint32_t>(set.byNameOrder) + group->begin;
-    for (uint32_t at = 0; at < group->count; ++at) {
-      if (!consider(order[at])) return kStatusNoMemory;
-    }
-  }
-  const uint32_t* wild = recordsOf<uint32_t>(set.wildSteps);
-  for (size_t at = 0; at < countOf<uint32_t>(set.wildSteps); ++at) {
-    if (!consider(wild[at])) return kStatusNoMemory;
-  }
+  const GrowBuffer& taken = state->taken;
 
   // ...then what they give: a rule matched, or a step held for the element's descendants.
   PatternElement* element = elementAt(*state, countOf<PatternElement>(state->path) - 1);
@@ -371,4 +380,22 @@ void patternStateFree(xmlCbs* context) {
   }
   xmlCbsMemFree(context, state);
   context->convert.pattern = nullptr;
+}
+
+bool patternChildSuppressed(xmlCbs* context, const char* name) {
+  PatternState* state = context->convert.pattern;
+  const PatternSet* set = patternsOf(context);
+  if (state == nullptr || set == nullptr || name == nullptr) return false;
+  static const char* const kNoAttributes[] = {nullptr};
+  const auto depth = static_cast<uint32_t>(context->zoneDepth) + 1;
+  if (!takeSteps(context, *state, *set, name, const_cast<const char**>(kNoAttributes), depth)) {
+    return false;
+  }
+  const PatternStep* steps = patternSteps(*set);
+  const uint32_t* numbers = recordsOf<uint32_t>(state->taken);
+  for (size_t at = 0; at < countOf<uint32_t>(state->taken); ++at) {
+    const PatternStep& step = steps[numbers[at]];
+    if (step.last && (patternRules(*set)[step.rule].flags & kPatternSuppress) != 0) return true;
+  }
+  return false;
 }

@@ -78,6 +78,9 @@ void patternElementEnd(xmlCbs* context);
 /// The fields of the open element at `depth` (from 1) go out when it is a
 /// record, for a document that ends before its end tag.
 void patternRecordCut(xmlCbs* context, int32_t depth);
+/// Whether a pattern suppresses an element `name` without attributes if it
+/// came now as a child of the innermost element (a meta element's name).
+bool patternChildSuppressed(xmlCbs* context, const char* name);
 /// Releases the matching state of a document (convertReset).
 void patternStateFree(xmlCbs* context);
 

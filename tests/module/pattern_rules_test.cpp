@@ -293,7 +293,7 @@ TEST_P(PatternLikeClassic, GivesTheSameTokens) {
 
 const std::string kMixed =
     "<d><p>a<em>b</em><s>c<i>d</i></s><code>e</code><meta name=\"s\" content=\"m\"/>"
-    "<meta name=\"k\" content=\"n\"/><t>f</t></p></d>";
+    "<meta name=\"k\" content=\"n\">inner</meta><t>f</t></p></d>";
 const SameCase kSameCases[] = {
     {"Ignore", R"(<ignore xmltag="em"/>)", R"(<rule match="em" ignore="yes"/>)", kMixed},
     {"Suppress", R"(<suppress xmltag="s"/>)", R"(<rule match="s" suppress="yes"/>)", kMixed},
