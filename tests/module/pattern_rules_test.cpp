@@ -6,6 +6,8 @@
 // Listings leave out markup tokens and the closing "markup  " and "eof".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,5 +315,54 @@ const SameCase kSameCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, PatternLikeClassic, testing::ValuesIn(kSameCases),
                          convtest::CaseName{});
+
+// The examples under examples/: a record per feed item, XHTML by namespace.
+std::filesystem::path examplesPath() {
+  return std::filesystem::path(FLT_TEST_DATA).parent_path().parent_path() / "examples";
+}
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+// The field tokens and the zone ends of `elements`, in order.
+std::string fieldsAndEnds(const std::string& listing, std::vector<std::string> elements) {
+  std::istringstream in(listing);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    bool end = false;
+    for (const std::string& element : elements) end = end || line == "zone- " + element;
+    if (end || line.rfind("field ", 0) == 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(PatternExamples, RecordsGiveEachItemItsFields) {
+  Converter converter(fileText(examplesPath() / "records" / "style.xml"));
+  EXPECT_EQ(fieldsAndEnds(converter.convert(fileText(examplesPath() / "records" / "feed.xml")),
+                          {"item", "rss"}),
+            "zone- item\n"
+            "field date=\"Mon, 18 Mar 2024 09:00:00 GMT\" override\n"
+            "field category=\"hours\"\n"
+            "field link=\"https://example.org/news/1\"\n"
+            "field title=\"Library opens on Sundays\"\n"
+            "zone- item\n"
+            "field date=\"Tue, 02 Apr 2024 10:30:00 GMT\" override\n"
+            "field category=\"building<>events\"\n"
+            "field link=\"https://example.org/news/2\"\n"
+            "field title=\"New reading room\"\n"
+            "zone- rss\n"
+            "field feed=\"Library News\"\n");
+}
+
+TEST(PatternExamples, NamespacesWhateverThePrefix) {
+  Converter converter(fileText(examplesPath() / "namespaces" / "style.xml"));
+  const std::string listing =
+      converter.convert(fileText(examplesPath() / "namespaces" / "page.xhtml"));
+  EXPECT_EQ(fieldsAndEnds(listing, {"heading", "x:p"}),
+            "zone- heading\nzone- x:p\nfield dc=\"Ann Lee\"\nfield link=\"/calendar\"\n"
+            "field title=\"Opening hours\"\nfield language=\"en\"\n");
+  EXPECT_EQ(listing.find("Home"), std::string::npos) << "the navigation is suppressed";
+  EXPECT_NE(listing.find("zone- x:p\nmarkup </x:p>\npara\n"), std::string::npos);
+}
 
 }  // namespace
