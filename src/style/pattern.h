@@ -162,9 +162,11 @@ const PatternStepGroup* patternStepsNamed(const PatternSet& set, std::string_vie
 
 /// Builds one `rule` element of style.xml into the context's rules (the set is
 /// made at the first): 0; -22 when memory runs out. A refused rule is reported
-/// at level 2 with its line and changes nothing. `root` holds the root's
-/// attributes for its xmlns: declarations, or null. Defined in pattern_rules.cpp.
+/// at level 2 with its line and changes nothing. Defined in pattern_rules.cpp.
 [[nodiscard]] int16_t patternRuleBuild(xmlCbs* context, const char** attributes, uint32_t order);
+/// Whether a `rule` element reads attribute `position` of its list: the
+/// first of each name it knows, and its xmlns: declarations.
+bool patternRuleReads(const char** attributes, size_t position);
 /// Takes the xmlns: declarations of style.xml's root element: 0 or -22.
 [[nodiscard]] int16_t patternPrefixesTake(xmlCbs* context, const char** attributes);
 

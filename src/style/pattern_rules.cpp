@@ -108,7 +108,26 @@ bool readBreak(const char** attributes, std::string_view name, uint16_t start, u
   return true;
 }
 
+// The attributes a rule element reads.
+constexpr std::string_view kRuleAttributes[] = {
+    msg::kStyleMatch,   msg::kStyleZone,   msg::kStyleField,     msg::kStyleValue,
+    msg::kStyleIndex,   msg::kStyleIgnore, msg::kStylePreserve,  msg::kStyleSuppress,
+    msg::kStyleNoIndex, msg::kStyleRecord, msg::kStyleParagraph, msg::kStyleSentence,
+};
+
 }  // namespace
+
+bool patternRuleReads(const char** attributes, size_t position) {
+  const std::string_view name = attributes[2 * position];
+  if (name.substr(0, msg::kStyleXmlnsPrefix.size()) == msg::kStyleXmlnsPrefix) return true;
+  for (size_t earlier = 0; earlier < position; ++earlier) {
+    if (asciiEqualNoCase(attributes[2 * earlier], name)) return false;
+  }
+  for (std::string_view known : kRuleAttributes) {
+    if (asciiEqualNoCase(name, known)) return true;
+  }
+  return false;
+}
 
 int16_t patternPrefixesTake(xmlCbs* context, const char** attributes) {
   if (context == nullptr || context->styleRules == nullptr || attributes == nullptr) {

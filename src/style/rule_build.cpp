@@ -166,6 +166,11 @@ int16_t buildVersion(xmlCbs* context, const char** attributes) {
 
 bool styleRuleReads(const char* element, const char** attributes, size_t position) {
   if (element == nullptr || attributes == nullptr) return false;
+  if (asciiEqualNoCase(element, msg::kStyleRule)) return patternRuleReads(attributes, position);
+  // A namespace declaration binds the prefixes of rules by pattern (the
+  // root's for all of them).
+  const std::string_view declared = attributes[2 * position];
+  if (declared.substr(0, msg::kStyleXmlnsPrefix.size()) == msg::kStyleXmlnsPrefix) return true;
   const RuleElement* rule = ruleElementFor(element);
   if (rule == nullptr) return false;
   const char* name = attributes[2 * position];

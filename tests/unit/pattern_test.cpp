@@ -227,4 +227,18 @@ TEST_F(PatternTest, MemoryRunningOutLeavesTheSetAsItWas) {
   }
 }
 
+// What the rule view asks: which attributes of a rule element are read.
+TEST(PatternRuleReads, TheFirstOfEachKnownNameAndDeclarations) {
+  const char* attributes[] = {"match", "a", "ZONE",  "Z",  "zone",   "Y",   "xmlns:h", "X",
+                              "class", "c", "value", "@v", "Record", "yes", nullptr};
+  const bool reads[] = {true, true, false, true, false, true, true};
+  for (size_t at = 0; at < std::size(reads); ++at) {
+    EXPECT_EQ(styleRuleReads("rule", attributes, at), reads[at]) << attributes[2 * at];
+  }
+  const char* root[] = {"xmlns:h", "X", "version", "1", "other", "o", nullptr};
+  EXPECT_TRUE(styleRuleReads("style.xml", root, 0));
+  EXPECT_TRUE(styleRuleReads("style.xml", root, 1));
+  EXPECT_FALSE(styleRuleReads("style.xml", root, 2));
+}
+
 }  // namespace
