@@ -109,9 +109,9 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
 /// Appends `text` to the pending field `name`. `key`, when not null, is the
 /// rule slot of the element whose text it is (one slot per name, letter case
 /// ignored): a piece with the key of the last piece goes to the same entry
-/// without a lookup. `given` marks a new entry whose name a rule by pattern gave.
+/// without a lookup.
 [[nodiscard]] int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text,
-                                       size_t length, const void* key = nullptr, uint8_t given = 0);
+                                       size_t length, const void* key = nullptr);
 
 // Entity references inside CDATA sections.
 [[nodiscard]] int16_t checkEntityRef(xmlCbs* context, const char* text, size_t length,

@@ -80,6 +80,42 @@ bool endTagConverted(xmlCbs* context, ZoneEntry* entry) {
          !elementIgnored(context, entry);
 }
 
+// A start tag under rules by pattern: the element also enters the path of
+// open elements, and what its patterns say is applied beside its named rules.
+// Apart from the classic handler, so that a style without patterns runs the
+// code it always ran.
+[[gnu::noinline]] void startElementByPattern(xmlCbs* context, const char* name,
+                                             const char** attributes) {
+  int16_t pushed = patternElementReserve(context);
+  if (pushed == kStatusOk) pushed = zonePush(context, &context->zoneStack, name);
+  if (pushed != kStatusOk) {
+    context->convert.status = pushed;
+    context->convert.lostDepth = 1;
+    return;
+  }
+  const int16_t entered =
+      patternElementStart(context, name, attributes, context->convert.skipDepth == 0);
+  if (entered != kStatusOk) context->convert.status = entered;
+  if (context->convert.skipDepth != 0) return;
+  if (context->convert.status != kStatusOk) {
+    followRulesWhileFailed(context, name, attributes);
+    return;
+  }
+  if (elementSuppressed(context, context->zoneStack)) {
+    context->convert.skipDepth = context->zoneDepth;
+    return;
+  }
+  patternRecordBegin(context);
+  if (elementIgnored(context, context->zoneStack)) {
+    context->convert.status = patternAttributeFields(context, attributes);
+    return;
+  }
+  if (!ignoreAllOf(context) && emitBreaks(context, false) != kStatusOk) return;
+  context->convert.status = patternAttributeFields(context, attributes);
+  if (context->convert.status != kStatusOk) return;
+  emitStartTag(context, name, attributes);
+}
+
 }  // namespace
 
 void startElementHandler(void* userData, const char* name, const char** attributes) {
@@ -98,40 +134,28 @@ void startElementHandler(void* userData, const char* name, const char** attribut
   }
   // A child element keeps the text pieces around it apart in their field.
   if (context->zoneStack != nullptr) context->zoneStack->spaceSinceLastPiece = true;
-  // Every start tag is pushed whatever the status, so every end tag pops its
-  // own element; with rules by pattern, on their path of open elements too.
-  const bool patterns = patternsOf(context) != nullptr;
-  int16_t pushed = patterns ? patternElementReserve(context) : kStatusOk;
-  if (pushed == kStatusOk) pushed = zonePush(context, &context->zoneStack, name);
+  if (patternsOf(context) != nullptr) [[unlikely]] {
+    startElementByPattern(context, name, attributes);
+    return;
+  }
+  // Every start tag is pushed whatever the status, so every end tag pops its own element.
+  const int16_t pushed = zonePush(context, &context->zoneStack, name);
   if (pushed != kStatusOk) {
     context->convert.status = pushed;
     context->convert.lostDepth = 1;
     return;
-  }
-  if (patterns) {
-    const int16_t entered =
-        patternElementStart(context, name, attributes, context->convert.skipDepth == 0);
-    if (entered != kStatusOk) context->convert.status = entered;
   }
   if (context->convert.skipDepth != 0) return;
   if (context->convert.status != kStatusOk) {
     followRulesWhileFailed(context, name, attributes);
     return;
   }
-  if (elementSuppressed(context, context->zoneStack)) {
+  if (elementRule<&StyleRules::suppressRules>(context, context->zoneStack) != nullptr) {
     context->convert.skipDepth = context->zoneDepth;
     return;
   }
-  if (patterns) patternRecordBegin(context);
-  if (elementIgnored(context, context->zoneStack)) {
-    if (patterns) context->convert.status = patternAttributeFields(context, attributes);
-    return;
-  }
+  if (elementIgnored(context, context->zoneStack)) return;
   if (!ignoreAllOf(context) && emitBreaks(context, false) != kStatusOk) return;
-  if (patterns) {
-    context->convert.status = patternAttributeFields(context, attributes);
-    if (context->convert.status != kStatusOk) return;
-  }
   emitStartTag(context, name, attributes);
 }
 
@@ -169,7 +193,8 @@ void endElementHandler(void* userData, const char* name) {
   if (context->convert.skipDepth != 0 && context->convert.skipDepth == context->zoneDepth)
     context->convert.skipDepth = 0;
   // A record's fields go out here, after its end tag's tokens.
-  if (context->convert.pattern != nullptr) patternElementEnd(context);
+  if (context->convert.pattern != nullptr) [[unlikely]]
+    patternElementEnd(context);
   const int16_t popped = zonePop(context, &context->zoneStack);
   if (popped != kStatusOk) {
     context->convert.status = popped;

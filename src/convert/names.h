@@ -74,13 +74,12 @@ StyleRule* elementEndRule(xmlCbs* context, ZoneEntry* element, int16_t* status) 
 /// ignore-all is off and it has an ignore rule (by name or, for the innermost
 /// element, by pattern).
 inline bool elementIgnored(xmlCbs* context, ZoneEntry* element) {
-  const bool top = element == context->zoneStack;
   if (ignoreAllOf(context)) {
-    return elementRule<&StyleRules::preserveRules>(context, element) == nullptr &&
-           !(top && patternSays(context, kPatternPreserve));
+    if (elementRule<&StyleRules::preserveRules>(context, element) != nullptr) return false;
+    return element != context->zoneStack || !patternSays(context, kPatternPreserve);
   }
-  return elementRule<&StyleRules::ignoreRules>(context, element) != nullptr ||
-         (top && patternSays(context, kPatternIgnore));
+  if (elementRule<&StyleRules::ignoreRules>(context, element) != nullptr) return true;
+  return element == context->zoneStack && patternSays(context, kPatternIgnore);
 }
 
 /// Whether the innermost element is suppressed, by name or by pattern.

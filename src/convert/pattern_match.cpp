@@ -328,7 +328,7 @@ int16_t patternAttributeFields(xmlCbs* context, const char** attributes) {
     CountedBlock nameCopy = countedCopy(context, fieldName);
     if (!made || !nameCopy) return kStatusNoMemory;
     auto* field = made.get<FieldValue>();
-    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, nullptr, given};
+    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, given, nullptr};
     if (!growAppend(context, field->value, text.data(), text.size())) return kStatusNoMemory;
     const int16_t inserted = fieldInsert(context, field);
     if (inserted != kStatusOk) {

@@ -19,6 +19,8 @@
 #include "style/pattern.h"
 #include "style/rules.h"
 
+// The entries below stay out of line: a style without rules by pattern only
+// tests a pointer in the handlers, whose code stays as it was.
 inline constexpr uint32_t kNoPatternRule = UINT32_MAX;
 
 /// What the rules by pattern decided for one open element.
@@ -55,33 +57,36 @@ inline PatternElement* patternTop(const xmlCbs* context) {
 }
 /// Whether a matching rule of the innermost element says `flag`.
 inline bool patternSays(const xmlCbs* context, uint16_t flag) {
+  if (context->convert.pattern == nullptr) [[likely]]
+    return false;
   const PatternElement* top = patternTop(context);
   return top != nullptr && (top->flags & flag) != 0;
 }
 
 /// Makes room for one more open element: 0, or -22 (the element is then lost, as
 /// when its zone entry cannot be pushed). Nothing without rules by pattern.
-[[nodiscard]] int16_t patternElementReserve(xmlCbs* context);
+[[gnu::noinline]] [[nodiscard]] int16_t patternElementReserve(xmlCbs* context);
 /// Enters the element just pushed on the zone stack: its namespace
 /// declarations, and with `match` the rules that hold for it (without, as
 /// inside suppressed content, it holds none). Call after a reserve; 0 or -22
 /// (the element is entered without matches).
-[[nodiscard]] int16_t patternElementStart(xmlCbs* context, const char* name,
-                                          const char** attributes, bool match);
+[[gnu::noinline]] [[nodiscard]] int16_t patternElementStart(xmlCbs* context, const char* name,
+                                                            const char** attributes, bool match);
 /// Starts the element's own fields when a record rule holds for it.
-void patternRecordBegin(xmlCbs* context);
+[[gnu::noinline]] void patternRecordBegin(xmlCbs* context);
 /// Gathers the fields whose value the element's attributes give: 0 or -22.
-[[nodiscard]] int16_t patternAttributeFields(xmlCbs* context, const char** attributes);
+[[gnu::noinline]] [[nodiscard]] int16_t patternAttributeFields(xmlCbs* context,
+                                                               const char** attributes);
 /// Leaves the innermost element: a record's fields go out (and the enclosing
 /// ones come back); its steps and namespace bindings go out of scope.
-void patternElementEnd(xmlCbs* context);
+[[gnu::noinline]] void patternElementEnd(xmlCbs* context);
 /// The fields of the open element at `depth` (from 1) go out when it is a
 /// record, for a document that ends before its end tag.
-void patternRecordCut(xmlCbs* context, int32_t depth);
+[[gnu::noinline]] void patternRecordCut(xmlCbs* context, int32_t depth);
 /// Whether a pattern suppresses an element `name` without attributes if it
 /// came now as a child of the innermost element (a meta element's name).
-bool patternChildSuppressed(xmlCbs* context, const char* name);
+[[gnu::noinline]] bool patternChildSuppressed(xmlCbs* context, const char* name);
 /// Releases the matching state of a document (convertReset).
-void patternStateFree(xmlCbs* context);
+[[gnu::noinline]] void patternStateFree(xmlCbs* context);
 
 #endif  // CONVERT_PATTERN_MATCH_H

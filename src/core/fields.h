@@ -17,10 +17,10 @@ struct FieldValue {
   // goes on: its white space at the end stays until the run's end shows
   // whether more text follows it.
   bool runOpen;
-  FieldValue* next;
   // A rule by pattern gave the name (kept as it is at the end) and whether
   // the field is marked override; 0 for a field gathered under an element's name.
   uint8_t given;
+  FieldValue* next;
 };
 inline constexpr uint8_t kFieldNameGiven = 1;
 inline constexpr uint8_t kFieldOverrideGiven = 2;

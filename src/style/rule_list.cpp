@@ -10,7 +10,7 @@ int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name) {
   char* copy = xmlCbsStrdup(context, name);
   if (copy == nullptr) return kStatusNoMemory;
   auto* rule = static_cast<StyleRule*>(entry.release());
-  *rule = StyleRule{copy, nullptr, 0, *head, 0};
+  *rule = StyleRule{copy, nullptr, 0, 0, *head};
   *head = rule;
   return kStatusOk;
 }

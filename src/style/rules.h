@@ -15,8 +15,8 @@ struct StyleRule {
   char* xmltag;           // element name the rule applies to ("/name": end tag)
   char* mappedName;       // zone or field name, or null
   uint16_t overrideFlag;  // field rules: 1 once index "override" was given
+  uint32_t order;         // zone and field rules: the start tag of style.xml that made it
   StyleRule* next;
-  uint32_t order;  // zone and field rules: the start tag of style.xml that made it
 };
 
 struct RuleTable;
