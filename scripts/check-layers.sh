@@ -58,6 +58,7 @@ unit_layers=(
   'document_state_*' filter
   'style_*' style
   'rule_*' style
+  'pattern_*' style
   'support/rules_text.h' style
   'entity_*' convert
   'field_value_*' convert

@@ -33,14 +33,35 @@ std::string_view trimmedBack(std::string_view text) {
 struct TextField {
   const char* name;
   const void* key;
+  uint8_t given;  // FieldValue::given for a field that a rule by pattern names
 };
 TextField fieldForText(xmlCbs* context) {
-  if (context->convert.noIndexDepth != 0) return {nullptr, nullptr};
-  if (context->convert.metaName != nullptr) return {context->convert.metaName, nullptr};
+  if (context->convert.noIndexDepth != 0) return {nullptr, nullptr, 0};
+  if (context->convert.metaName != nullptr) return {context->convert.metaName, nullptr, 0};
   ZoneEntry* element = context->zoneStack;
-  if (context->styleRules == nullptr || element == nullptr) return {nullptr, nullptr};
-  if (elementRule<&StyleRules::fieldRules>(context, element) == nullptr) return {nullptr, nullptr};
-  return {element->elementName, element->rulesFrom == kRulesTable ? element->rules : nullptr};
+  if (context->styleRules == nullptr || element == nullptr) return {nullptr, nullptr, 0};
+  // A rule by pattern that won over the element's field rule names the field;
+  // its name's text in the rules is the key.
+  if (const PatternElement* top = patternTop(context);
+      top != nullptr && top->textField != kNoPatternRule) [[unlikely]] {
+    const PatternSet& set = *patternsOf(context);
+    const PatternRule& rule = patternRules(set)[top->textField];
+    const char* name = patternText(set, rule.field);
+    return {name, name,
+            static_cast<uint8_t>(kFieldNameGiven | (rule.overrideFlag ? kFieldOverrideGiven : 0))};
+  }
+  if (elementRule<&StyleRules::fieldRules>(context, element) == nullptr) {
+    return {nullptr, nullptr, 0};
+  }
+  return {element->elementName, element->rulesFrom == kRulesTable ? element->rules : nullptr, 0};
+}
+
+// Marks the entry that text of a field named by a pattern went to: its name
+// and override flag are the rule's. The entry is the last one found or made.
+void markGiven(xmlCbs* context, TextField field) {
+  FieldValue* entry = context->lastField;
+  if (entry != nullptr && cstrEqualNoCase(entry->fieldName, field.name))
+    entry->given |= field.given;
 }
 
 // Trims the white space at the end of a value whose cut run ended; true when
@@ -101,6 +122,8 @@ int16_t gatherPiece(xmlCbs* context, TextField field, std::string_view text, boo
   ++element->textCount;
   const int16_t appended =
       fieldValueAppend(context, field.name, piece.data(), piece.size(), field.key);
+  if (field.given != 0) [[unlikely]]
+    markGiven(context, field);
   element->spaceSinceLastPiece = piece.data() + piece.size() != text.data() + text.size();
   // The piece went to the field of the last piece unless the field had no room.
   FieldValue* entry = context->lastField;
@@ -189,7 +212,7 @@ int16_t fieldValueAppend(xmlCbs* context, const char* name, const char* text, si
     CountedBlock nameCopy = countedCopy(context, name);
     if (!made || !nameCopy) return kStatusNoMemory;
     auto* field = made.get<FieldValue>();
-    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, nullptr};
+    *field = FieldValue{nameCopy.get(), GrowBuffer{}, false, false, 0, nullptr};
     if (!growAppend(context, field->value, text, length)) return kStatusNoMemory;
     const int16_t inserted = fieldInsertFor(context, field, key);
     if (inserted != kStatusOk) {
@@ -256,6 +279,8 @@ int externalEntityHandler(XML_Parser parser, const char* entityContext, const ch
   if (const TextField field = fieldForText(context); field.name != nullptr && length != 0) {
     ++context->zoneStack->textCount;
     const int16_t gathered = fieldValueAppend(context, field.name, identifier, length, field.key);
+    if (field.given != 0) [[unlikely]]
+      markGiven(context, field);
     context->zoneStack->spaceSinceLastPiece = false;
     if (gathered != kStatusOk) {
       context->convert.status = gathered;

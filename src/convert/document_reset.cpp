@@ -1,10 +1,12 @@
 // document_reset.cpp - ends the conversion's state of one document.
 #include "convert/convert.h"
+#include "convert/pattern_match.h"
 
 void convertReset(xmlCbs* context) {
   if (context == nullptr) return;
   ConvertState& state = context->convert;
   growRelease(context, state.pending);
+  patternStateFree(context);
   state.pendingHeld = false;
   convertInputMoved(context);
   // A document that ended inside a CDATA section, a NoIndex zone or a

@@ -46,13 +46,14 @@ void emitEndTag(xmlCbs* context, const char* name) {
 // stays out when conversion resumes inside it.
 void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attributes) {
   ZoneEntry* element = context->zoneStack;
-  if (elementRule<&StyleRules::suppressRules>(context, element) != nullptr) {
+  if (elementSuppressed(context, element)) {
     context->convert.skipDepth = context->zoneDepth;
     return;
   }
   if (elementIgnored(context, element)) return;
   if (!ignoreAllOf(context) && context->convert.noIndexDepth == 0 &&
-      elementRule<&StyleRules::noindexRules>(context, element) != nullptr) {
+      (elementRule<&StyleRules::noindexRules>(context, element) != nullptr ||
+       patternSays(context, kPatternNoIndex))) {
     ++context->convert.noIndexDepth;
     element->noIndexHeld = true;
   }
@@ -60,7 +61,9 @@ void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attr
   const char* metaName = nullptr;
   if (asciiEqualNoCase(name, msg::kMetaElement) &&
       attrFind(context, attributes, msg::kMetaName.data(), &metaName) == kStatusOk &&
-      metaName[0] != '\0' && hasRule(context, &StyleRules::suppressRules, metaName)) {
+      metaName[0] != '\0' &&
+      (hasRule(context, &StyleRules::suppressRules, metaName) ||
+       patternChildSuppressed(context, metaName))) {
     context->convert.skipDepth = context->zoneDepth;
   }
 }
@@ -73,9 +76,44 @@ void followRulesWhileFailed(xmlCbs* context, const char* name, const char** attr
 bool endTagConverted(xmlCbs* context, ZoneEntry* entry) {
   if (entry->zoneEnd != nullptr) return true;
   if (context->convert.skipDepth == 0) return !elementIgnored(context, entry);
-  return context->convert.skipDepth == context->zoneDepth &&
-         elementRule<&StyleRules::suppressRules>(context, entry) == nullptr &&
+  return context->convert.skipDepth == context->zoneDepth && !elementSuppressed(context, entry) &&
          !elementIgnored(context, entry);
+}
+
+// A start tag under rules by pattern: the element also enters the path of
+// open elements, and what its patterns say is applied beside its named rules.
+// Apart from the classic handler, so that a style without patterns runs the
+// code it always ran.
+[[gnu::noinline]] void startElementByPattern(xmlCbs* context, const char* name,
+                                             const char** attributes) {
+  int16_t pushed = patternElementReserve(context);
+  if (pushed == kStatusOk) pushed = zonePush(context, &context->zoneStack, name);
+  if (pushed != kStatusOk) {
+    context->convert.status = pushed;
+    context->convert.lostDepth = 1;
+    return;
+  }
+  const int16_t entered =
+      patternElementStart(context, name, attributes, context->convert.skipDepth == 0);
+  if (entered != kStatusOk) context->convert.status = entered;
+  if (context->convert.skipDepth != 0) return;
+  if (context->convert.status != kStatusOk) {
+    followRulesWhileFailed(context, name, attributes);
+    return;
+  }
+  if (elementSuppressed(context, context->zoneStack)) {
+    context->convert.skipDepth = context->zoneDepth;
+    return;
+  }
+  patternRecordBegin(context);
+  if (elementIgnored(context, context->zoneStack)) {
+    context->convert.status = patternAttributeFields(context, attributes);
+    return;
+  }
+  if (!ignoreAllOf(context) && emitBreaks(context, false) != kStatusOk) return;
+  context->convert.status = patternAttributeFields(context, attributes);
+  if (context->convert.status != kStatusOk) return;
+  emitStartTag(context, name, attributes);
 }
 
 }  // namespace
@@ -96,6 +134,10 @@ void startElementHandler(void* userData, const char* name, const char** attribut
   }
   // A child element keeps the text pieces around it apart in their field.
   if (context->zoneStack != nullptr) context->zoneStack->spaceSinceLastPiece = true;
+  if (patternsOf(context) != nullptr) [[unlikely]] {
+    startElementByPattern(context, name, attributes);
+    return;
+  }
   // Every start tag is pushed whatever the status, so every end tag pops its own element.
   const int16_t pushed = zonePush(context, &context->zoneStack, name);
   if (pushed != kStatusOk) {
@@ -150,6 +192,9 @@ void endElementHandler(void* userData, const char* name) {
   if (entry->noIndexHeld && context->convert.noIndexDepth > 0) --context->convert.noIndexDepth;
   if (context->convert.skipDepth != 0 && context->convert.skipDepth == context->zoneDepth)
     context->convert.skipDepth = 0;
+  // A record's fields go out here, after its end tag's tokens.
+  if (context->convert.pattern != nullptr) [[unlikely]]
+    patternElementEnd(context);
   const int16_t popped = zonePop(context, &context->zoneStack);
   if (popped != kStatusOk) {
     context->convert.status = popped;
@@ -168,12 +213,14 @@ void openElementsEnd(xmlCbs* context) {
   pendingTextFlush(context);
   // The entries stay on the stack: the clean-up still finds (and logs) an
   // imbalanced stack, but their ends have gone out.
-  for (ZoneEntry* entry = context->zoneStack; entry != nullptr; entry = entry->next) {
+  int32_t depth = context->zoneDepth;
+  for (ZoneEntry* entry = context->zoneStack; entry != nullptr; entry = entry->next, --depth) {
     for (TstrToken** end : {&entry->zoneEnd, &entry->noIndexEnd}) {
       if (*end == nullptr) continue;
       tokenPass(context, *end);
       *end = nullptr;
     }
+    patternRecordCut(context, depth);
   }
   if (context->fieldList != nullptr) {
     static_cast<void>(emitFields(context, context->fieldList));

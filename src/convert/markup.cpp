@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "convert/pattern_match.h"
 #include "convert/names.h"
 
 namespace {
@@ -87,7 +88,7 @@ int16_t handleMeta(xmlCbs* context, const char** attributes) {
   if (attrFind(context, attributes, msg::kMetaName.data(), &name) != kStatusOk || name[0] == '\0') {
     return kStatusOk;
   }
-  if (hasRule(context, &StyleRules::suppressRules, name)) {
+  if (hasRule(context, &StyleRules::suppressRules, name) || patternChildSuppressed(context, name)) {
     context->convert.skipDepth = context->zoneDepth;
     return kStatusOk;
   }

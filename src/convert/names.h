@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/pattern_match.h"
 #include "core/zone_stack.h"
 #include "style/rule_table.h"
 #include "style/rules.h"
@@ -70,10 +71,21 @@ StyleRule* elementEndRule(xmlCbs* context, ZoneEntry* element, int16_t* status) 
 }
 
 /// An element is ignored when ignore-all is on and it is not preserved, or when
-/// ignore-all is off and it has an ignore rule.
+/// ignore-all is off and it has an ignore rule (by name or, for the innermost
+/// element, by pattern).
 inline bool elementIgnored(xmlCbs* context, ZoneEntry* element) {
-  return ignoreAllOf(context) ? elementRule<&StyleRules::preserveRules>(context, element) == nullptr
-                              : elementRule<&StyleRules::ignoreRules>(context, element) != nullptr;
+  if (ignoreAllOf(context)) {
+    if (elementRule<&StyleRules::preserveRules>(context, element) != nullptr) return false;
+    return element != context->zoneStack || !patternSays(context, kPatternPreserve);
+  }
+  if (elementRule<&StyleRules::ignoreRules>(context, element) != nullptr) return true;
+  return element == context->zoneStack && patternSays(context, kPatternIgnore);
+}
+
+/// Whether the innermost element is suppressed, by name or by pattern.
+inline bool elementSuppressed(xmlCbs* context, ZoneEntry* element) {
+  return elementRule<&StyleRules::suppressRules>(context, element) != nullptr ||
+         (element == context->zoneStack && patternSays(context, kPatternSuppress));
 }
 
 #endif  // CONVERT_NAMES_H

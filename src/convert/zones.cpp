@@ -33,6 +33,13 @@ void endNoIndex(xmlCbs* context) {
 }  // namespace
 
 TokenText zoneNameFor(xmlCbs* context, ZoneEntry* element) {
+  if (const PatternElement* top = patternTop(context);
+      top != nullptr && element == context->zoneStack && top->zoneRule != kNoPatternRule) {
+    const PatternSet& set = *patternsOf(context);
+    const char* name = patternText(set, patternRules(set)[top->zoneRule].zone);
+    if (name[0] != '\0') return {name, std::strlen(name)};
+    return {element->elementName, zoneNameLength(element)};
+  }
   const StyleRule* rule = elementRule<&StyleRules::zoneRules>(context, element);
   if (rule != nullptr && rule->mappedName != nullptr) {
     return {rule->mappedName, std::strlen(rule->mappedName)};
@@ -92,10 +99,12 @@ int16_t emitBreaks(xmlCbs* context, bool endTag) {
     // sentence rules name the end tag as "/" and the element name.
     endNoIndex(context);
     const bool sentence = elementEndRule<&StyleRules::sentenceRules>(
-                              context, element, &context->convert.status) != nullptr;
+                              context, element, &context->convert.status) != nullptr ||
+                          patternSays(context, kPatternSentenceEnd);
     if (context->convert.status != kStatusOk) return context->convert.status;
     const bool paragraph = elementEndRule<&StyleRules::paragraphRules>(
-                               context, element, &context->convert.status) != nullptr;
+                               context, element, &context->convert.status) != nullptr ||
+                           patternSays(context, kPatternParagraphEnd);
     if (context->convert.status != kStatusOk) return context->convert.status;
     if (sentence) context->convert.status = emitToken(context, TOK_SENT);
     if (context->convert.status == kStatusOk && paragraph) {
@@ -103,11 +112,14 @@ int16_t emitBreaks(xmlCbs* context, bool endTag) {
     }
     return context->convert.status;
   }
-  const bool sentence = elementRule<&StyleRules::sentenceRules>(context, element) != nullptr;
-  const bool paragraph = elementRule<&StyleRules::paragraphRules>(context, element) != nullptr;
+  const bool sentence = elementRule<&StyleRules::sentenceRules>(context, element) != nullptr ||
+                        patternSays(context, kPatternSentenceStart);
+  const bool paragraph = elementRule<&StyleRules::paragraphRules>(context, element) != nullptr ||
+                         patternSays(context, kPatternParagraphStart);
   // NoIndex zones do not nest: inside an open one no further one begins.
   const bool noIndex = context->convert.noIndexDepth == 0 &&
-                       elementRule<&StyleRules::noindexRules>(context, element) != nullptr;
+                       (elementRule<&StyleRules::noindexRules>(context, element) != nullptr ||
+                        patternSays(context, kPatternNoIndex));
   if (sentence) context->convert.status = emitToken(context, TOK_SENT);
   if (context->convert.status == kStatusOk && paragraph) {
     context->convert.status = emitToken(context, TOK_PARA);
@@ -125,9 +137,11 @@ int16_t emitFields(xmlCbs* context, FieldValue* first) {
   if (context == nullptr) return kStatusBadArg;
   for (FieldValue* entry = first; entry != nullptr; entry = entry->next) {
     if (entry->fieldName == nullptr || entry->value.data == nullptr) return kStatusOk;
+    // A name that a rule by pattern gave is kept; an element's name is renamed by its rule.
     StyleRule* rule = nullptr;
-    const bool found =
-        ruleLookup(context, &StyleRules::fieldRules, entry->fieldName, &rule) == kStatusOk;
+    const bool given = (entry->given & kFieldNameGiven) != 0;
+    const bool found = !given && ruleLookup(context, &StyleRules::fieldRules, entry->fieldName,
+                                            &rule) == kStatusOk;
     CountedBlock fieldName(context, std::exchange(entry->fieldName, nullptr));
     if (found && rule->mappedName != nullptr && rule->mappedName[0] != '\0') {
       CountedBlock mapped = countedCopy(context, rule->mappedName);
@@ -137,7 +151,9 @@ int16_t emitFields(xmlCbs* context, FieldValue* first) {
       }
       fieldName = std::move(mapped);
     }
-    const auto overrideFlag = static_cast<int16_t>(found ? rule->overrideFlag : 0);
+    const auto overrideFlag = static_cast<int16_t>(given ? (entry->given & kFieldOverrideGiven) != 0
+                                                   : found ? rule->overrideFlag
+                                                           : 0);
     const auto valueLength = static_cast<TstrWord>(entry->value.length);
     const int16_t made =
         emitToken(context, TOK_FIELD, std::move(fieldName),

@@ -49,3 +49,30 @@ int16_t fieldListFree(xmlCbs* context, FieldValue** head) {
   }
   return kStatusOk;
 }
+
+void fieldListSave(xmlCbs* context, FieldListSaved* saved) {
+  if (context == nullptr || saved == nullptr) return;
+  *saved = FieldListSaved{context->fieldList, context->fieldIndex, context->lastFieldKey,
+                          context->lastField};
+  context->fieldList = nullptr;
+  context->fieldIndex = nullptr;
+  context->lastFieldKey = nullptr;
+  context->lastField = nullptr;
+}
+
+void fieldListRestore(xmlCbs* context, FieldListSaved* saved) {
+  if (context == nullptr || saved == nullptr) return;
+  fieldListFree(context, &context->fieldList);
+  context->fieldList = saved->list;
+  context->fieldIndex = saved->index;
+  context->lastFieldKey = saved->lastKey;
+  context->lastField = saved->last;
+  *saved = FieldListSaved{};
+}
+
+void fieldListSavedFree(xmlCbs* context, FieldListSaved* saved) {
+  if (context == nullptr || saved == nullptr) return;
+  fieldListFree(context, &saved->list);
+  nameIndexFree(context, &saved->index);
+  *saved = FieldListSaved{};
+}

@@ -17,8 +17,28 @@ struct FieldValue {
   // goes on: its white space at the end stays until the run's end shows
   // whether more text follows it.
   bool runOpen;
+  // A rule by pattern gave the name (kept as it is at the end) and whether
+  // the field is marked override; 0 for a field gathered under an element's name.
+  uint8_t given;
   FieldValue* next;
 };
+inline constexpr uint8_t kFieldNameGiven = 1;
+inline constexpr uint8_t kFieldOverrideGiven = 2;
+
+/// The pending fields of an enclosing record, set aside while an inner one
+/// gathers its own (fieldListSave, fieldListRestore).
+struct FieldListSaved {
+  FieldValue* list;
+  NameIndex* index;
+  const void* lastKey;
+  FieldValue* last;
+};
+/// Moves the context's pending fields into `saved`; the context has none after.
+void fieldListSave(xmlCbs* context, FieldListSaved* saved);
+/// Releases the context's pending fields and puts the saved ones back; `saved` is empty after.
+void fieldListRestore(xmlCbs* context, FieldListSaved* saved);
+/// Releases saved fields that are not to be put back.
+void fieldListSavedFree(xmlCbs* context, FieldListSaved* saved);
 
 /// The largest length of a field value: its length is a 32-bit word.
 inline constexpr size_t kFieldValueLimit = UINT32_MAX;

@@ -95,6 +95,44 @@ inline constexpr std::string_view kStyleVersion = "version";
 inline constexpr std::string_view kStyleIgnoreAllValue = "*";
 inline constexpr std::string_view kStyleOverrideValue = "override";
 
+// Rules by pattern: the `rule` element, its attributes and values (compared
+// ignoring ASCII letter case), and why a rule is refused.
+inline constexpr std::string_view kStyleRule = "rule";
+inline constexpr std::string_view kStyleMatch = "match";
+inline constexpr std::string_view kStyleValue = "value";
+inline constexpr std::string_view kStyleRecord = "record";
+inline constexpr std::string_view kStyleYes = "yes";
+inline constexpr std::string_view kStyleNo = "no";
+inline constexpr std::string_view kStyleBreakStart = "start";
+inline constexpr std::string_view kStyleBreakEnd = "end";
+inline constexpr std::string_view kStyleBreakBoth = "both";
+inline constexpr std::string_view kStyleXmlnsPrefix = "xmlns:";
+inline constexpr std::string_view kXmlnsAttribute = "xmlns";
+inline constexpr const char kPatternRefused[] =
+    "Style.xml rule at line %lu: pattern \"%.200s\" refused: %s, at offset %zu";
+inline constexpr const char kPatternRuleRefused[] = "Style.xml rule at line %lu refused: %s";
+inline constexpr const char kPatternNoMatch[] = "it has no match attribute";
+inline constexpr const char kPatternBadBreak[] =
+    "a paragraph or sentence value other than start, end or both";
+inline constexpr const char kPatternBadValue[] = "a value that is not \"@\" and an attribute name";
+inline constexpr const char kPatternBadYes[] = "a value other than yes";
+inline constexpr const char kPatternEmptyStep[] = "an empty step or alternative";
+inline constexpr const char kPatternAxis[] = "an axis other than / and //";
+inline constexpr const char kPatternNodeTest[] = "a node test or function as a step";
+inline constexpr const char kPatternAttributeStep[] = "an attribute as a step";
+inline constexpr const char kPatternRootOnly[] =
+    "the root node alone (a pattern must name elements)";
+inline constexpr const char kPatternPosition[] =
+    "a test that is not on an attribute of the element (positions, text, other functions)";
+inline constexpr const char kPatternFunction[] =
+    "a function other than contains, starts-with and not";
+inline constexpr const char kPatternUndeclared[] = "an undeclared namespace prefix";
+inline constexpr const char kPatternSyntax[] = "unexpected text";
+inline constexpr const char kPatternLiteral[] = "an unterminated or missing quoted value";
+inline constexpr const char kPatternTooLong[] = "a pattern longer than 4096 bytes";
+inline constexpr const char kPatternTooDeep[] =
+    "more than 64 steps or alternatives, or predicates nested more than 16 deep";
+
 // Literals of conversion.
 inline constexpr const char kNoIndexZone[] = FLT_XML_NOINDEX_ZONE;
 inline constexpr std::string_view kMetaElement = "meta";

@@ -19,6 +19,7 @@ struct ZoneEntry;
 struct FieldValue;
 struct NameIndex;
 struct EncodingCache;
+struct PatternState;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -84,14 +85,17 @@ struct ConvertState {
   int32_t skipDepth;      // depth of the suppressed element, 0 when none
   uint32_t noIndexDepth;  // open NoIndex zones; never below 0
   uint32_t lostDepth;     // open elements not on the stack because a push failed
+  bool pendingHeld;       // `pending` holds a run now (an empty one too)
   const char* metaName;   // field name while a meta element's content is handed on
   // Character data held back until the parser's run is complete: expat cuts
   // runs where its input ends and inside CDATA sections; the pieces are
   // joined here before they are converted. The buffer is kept across the
   // runs of a document (released by convertReset); pendingHeld says whether
-  // it holds a run now (an empty one too).
+  // it holds one.
   GrowBuffer pending;
-  bool pendingHeld;
+  // The matching of rules by pattern (convert/pattern_match.h): made at the
+  // first start tag when the rules have patterns, released by convertReset.
+  PatternState* pattern;
   // The parser's input buffer during the current call of XML_Parse, learned
   // at its first piece of character data; null before (cleared at each call
   // by convertInputMoved).

@@ -13,6 +13,7 @@
 #include "core/parse_error.h"
 #include "core/encoding_table.h"
 #include "style/encoding.h"
+#include "style/pattern.h"
 #include "style/rule_index.h"
 
 namespace {
@@ -51,6 +52,14 @@ void startElement(xmlCbs* context, const char* element, const char** attributes,
     context->status = pushed;
     return;
   }
+  // The root's xmlns: declarations bind the prefixes of the rules' patterns.
+  if (context->zoneDepth == 1) {
+    const int16_t taken = patternPrefixesTake(context, attributes);
+    if (taken != kStatusOk) {
+      context->status = taken;
+      return;
+    }
+  }
   // An invalid rule element is passed over wherever it stands, like any element
   // that changes nothing; it is popped at its end tag as usual.
   const int16_t built = styleRuleBuild(context, element, attributes, skip, indexes);
@@ -86,6 +95,18 @@ static_assert(SIZE_MAX >= uint64_t{INT32_MAX} + 1, "every request fits a size_t"
 size_t fileBufferSize(int32_t size) {
   const int64_t wanted = int64_t{size} + 1;
   return wanted > 0 ? static_cast<size_t>(wanted) : 0;
+}
+
+// The rules by pattern made ready for documents; a set without rules (only
+// prefixes declared) goes, so that such a style converts as one without.
+int16_t patternsFinish(xmlCbs* context) {
+  PatternSet*& patterns = context->styleRules->patterns;
+  if (patterns == nullptr) return kStatusOk;
+  if (patternRuleCount(*patterns) == 0) {
+    patternSetFree(context, &patterns);
+    return kStatusOk;
+  }
+  return patternSetFinish(context, *patterns);
 }
 
 // Steps 4 to 12 of a load: from a fresh rule record to the parsed file.
@@ -126,7 +147,9 @@ int16_t loadRules(xmlCbs* context, const StyleLoadObserver* observer) {
   XML_SetElementHandler(context->parser, loadStartElement, loadEndElement);
   XML_SetCharacterDataHandler(context->parser, loadCharacterData);
   encodingHandlerSet(context->parser, context);
-  if (XML_Parse(context->parser, text.get(), size, 1) == XML_STATUS_OK) return kStatusOk;
+  if (XML_Parse(context->parser, text.get(), size, 1) == XML_STATUS_OK) {
+    return context->status == kStatusOk ? patternsFinish(context) : kStatusOk;
+  }
   reportParseError(context, context->parser, msg::kStyleParseError);
   // An encoding whose tables found no memory fails the load as memory does.
   const bool tablesLacked = encodingLackedMemory(context) &&

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/messages.h"
+#include "style/pattern.h"
 #include "style/rule_index.h"
 #include "style/rules.h"
 
@@ -83,6 +84,7 @@ StyleRule* entryFor(xmlCbs* context, StyleRule** list, RuleIndex* index, const c
     return rule;
   }
   if (ruleAdd(context, list, xmltag) != kStatusOk) return nullptr;
+  (*list)->order = context->styleRules->startTags;
   if (index != nullptr && ruleIndexAdd(context, index, *list) != kStatusOk) return nullptr;
   return *list;
 }
@@ -164,6 +166,11 @@ int16_t buildVersion(xmlCbs* context, const char** attributes) {
 
 bool styleRuleReads(const char* element, const char** attributes, size_t position) {
   if (element == nullptr || attributes == nullptr) return false;
+  if (asciiEqualNoCase(element, msg::kStyleRule)) return patternRuleReads(attributes, position);
+  // A namespace declaration binds the prefixes of rules by pattern (the
+  // root's for all of them).
+  const std::string_view declared = attributes[2 * position];
+  if (declared.substr(0, msg::kStyleXmlnsPrefix.size()) == msg::kStyleXmlnsPrefix) return true;
   const RuleElement* rule = ruleElementFor(element);
   if (rule == nullptr) return false;
   const char* name = attributes[2 * position];
@@ -192,6 +199,10 @@ int16_t styleRuleBuild(xmlCbs* context, const char* element, const char** attrib
   if (context == nullptr || context->styleRules == nullptr || element == nullptr ||
       attributes == nullptr) {
     return kStatusBadArg;
+  }
+  const uint32_t order = ++context->styleRules->startTags;
+  if (asciiEqualNoCase(element, msg::kStyleRule)) {
+    return patternRuleBuild(context, attributes, order);
   }
   const RuleElement* rule = ruleElementFor(element);
   if (rule == nullptr) {

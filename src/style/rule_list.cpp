@@ -1,4 +1,5 @@
 // rule_list.cpp - adding, searching and releasing rule entries.
+#include "style/pattern.h"
 #include "style/rule_table.h"
 #include "style/rules.h"
 
@@ -9,7 +10,7 @@ int16_t ruleAdd(xmlCbs* context, StyleRule** head, const char* name) {
   char* copy = xmlCbsStrdup(context, name);
   if (copy == nullptr) return kStatusNoMemory;
   auto* rule = static_cast<StyleRule*>(entry.release());
-  *rule = StyleRule{copy, nullptr, 0, *head};
+  *rule = StyleRule{copy, nullptr, 0, 0, *head};
   *head = rule;
   return kStatusOk;
 }
@@ -68,6 +69,7 @@ int16_t styleRulesFree(xmlCbs* context) {
   StyleRules* rules = context->styleRules;
   if (rules == nullptr) return kStatusOk;
   ruleTableFree(context, rules);
+  patternSetFree(context, &rules->patterns);
   xmlCbsMemFree(context, rules->version);
   for (const RuleList& list : kRuleLists) ruleListFree(context, &(rules->*list.list));
   xmlCbsMemFree(context, rules);

@@ -15,10 +15,12 @@ struct StyleRule {
   char* xmltag;           // element name the rule applies to ("/name": end tag)
   char* mappedName;       // zone or field name, or null
   uint16_t overrideFlag;  // field rules: 1 once index "override" was given
+  uint32_t order;         // zone and field rules: the start tag of style.xml that made it
   StyleRule* next;
 };
 
 struct RuleTable;
+struct PatternSet;
 
 /// The rules of one stream; a counted block, every field zero when made.
 struct StyleRules {
@@ -33,6 +35,9 @@ struct StyleRules {
   StyleRule* paragraphRules;
   StyleRule* sentenceRules;
   RuleTable* table;  // the rules of each name (style/rule_table.h), or null
+  // The `rule` elements (style/pattern.h), or null when style.xml has none.
+  PatternSet* patterns;
+  uint32_t startTags;  // start tags of style.xml built so far: the order of rules
 };
 
 /// One rule list of StyleRules and the style.xml element that fills it.

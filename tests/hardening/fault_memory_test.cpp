@@ -203,28 +203,51 @@ TEST_P(MemorySweep, TokensHeldPastTheStreamAreReleasedThroughTheHeap) {
   sweep(GetParam(), Release::kHeldAfterFree);
 }
 
+// Rules by pattern of every kind, with namespaces, predicates and nested
+// records, over a document that each of them meets.
+constexpr const char kPatternStyle[] =
+    "<style.xml xmlns:h=\"X\">"
+    "<rule match=\"channel/item\" record=\"yes\" paragraph=\"end\"/>"
+    "<rule match=\"item//part\" record=\"yes\"/>"
+    "<rule match=\"item/title | part/title\" field=\"title\" zone=\"T\" index=\"override\"/>"
+    "<rule match=\"h:*[@id]\" field=\"id\" value=\"@id\" sentence=\"both\"/>"
+    "<rule match=\"//h:div[@class='nav' or contains(@class,'menu')]\" suppress=\"yes\"/>"
+    "<rule match=\"code[not(@keep)]\" noindex=\"yes\"/>"
+    "<rule match=\"em\" ignore=\"yes\"/>"
+    "<rule match=\"q:bad\" zone=\"never\"/>"
+    "<field xmltag=\"title\" fieldname=\"classic\"/>"
+    "</style.xml>";
+constexpr const char kPatternDocument[] =
+    "<rss xmlns:x=\"X\"><channel><title>Feed</title>"
+    "<item><title>One <em>e</em></title><x:p id=\" a1 \">p</x:p>"
+    "<part><title>Inner</title><code>c</code></part></item>"
+    "<item><x:div class=\"nav\">gone</x:div><div xmlns=\"X\" class=\"a menu\">gone</div>"
+    "<title>Two</title></item></channel></rss>";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemorySweep,
-    testing::Values(MemoryCase{"EveryRuleKind", hardening::kEveryRuleStyle,
-                               hardening::kRichDocument, Delivery::kWhole},
-                    MemoryCase{"IgnoreAll", hardening::kIgnoreAllStyle, hardening::kRichDocument,
-                               Delivery::kWhole},
-                    MemoryCase{"NoRules", nullptr, hardening::kRichDocument, Delivery::kWhole},
-                    MemoryCase{"SevenByteChunks", hardening::kEveryRuleStyle,
-                               hardening::kRichDocument, Delivery::kChunks7},
-                    MemoryCase{"Lines", hardening::kEveryRuleStyle, hardening::kRichDocument,
-                               Delivery::kLines},
-                    MemoryCase{"FileToken", hardening::kEveryRuleStyle, hardening::kRichDocument,
-                               Delivery::kFile},
-                    MemoryCase{"CdataReferences", hardening::kEveryRuleStyle,
-                               hardening::cdataReferenceDocument(), Delivery::kWhole},
-                    MemoryCase{"ExternalEntities", hardening::kEveryRuleStyle,
-                               hardening::kExternalEntityDocument, Delivery::kWhole},
-                    MemoryCase{"StyleLoadOnly", hardening::kEveryRuleStyle, "", Delivery::kNone},
-                    MemoryCase{"SingleByteEncoding", hardening::kEveryRuleStyle, kKoi8rDocument,
-                               Delivery::kWhole, true},
-                    MemoryCase{"MultiByteEncoding", hardening::kEveryRuleStyle, kEucJpDocument,
-                               Delivery::kChunks7, true}),
+    testing::Values(
+        MemoryCase{"EveryRuleKind", hardening::kEveryRuleStyle, hardening::kRichDocument,
+                   Delivery::kWhole},
+        MemoryCase{"IgnoreAll", hardening::kIgnoreAllStyle, hardening::kRichDocument,
+                   Delivery::kWhole},
+        MemoryCase{"NoRules", nullptr, hardening::kRichDocument, Delivery::kWhole},
+        MemoryCase{"SevenByteChunks", hardening::kEveryRuleStyle, hardening::kRichDocument,
+                   Delivery::kChunks7},
+        MemoryCase{"Lines", hardening::kEveryRuleStyle, hardening::kRichDocument, Delivery::kLines},
+        MemoryCase{"FileToken", hardening::kEveryRuleStyle, hardening::kRichDocument,
+                   Delivery::kFile},
+        MemoryCase{"CdataReferences", hardening::kEveryRuleStyle,
+                   hardening::cdataReferenceDocument(), Delivery::kWhole},
+        MemoryCase{"ExternalEntities", hardening::kEveryRuleStyle,
+                   hardening::kExternalEntityDocument, Delivery::kWhole},
+        MemoryCase{"StyleLoadOnly", hardening::kEveryRuleStyle, "", Delivery::kNone},
+        MemoryCase{"SingleByteEncoding", hardening::kEveryRuleStyle, kKoi8rDocument,
+                   Delivery::kWhole, true},
+        MemoryCase{"MultiByteEncoding", hardening::kEveryRuleStyle, kEucJpDocument,
+                   Delivery::kChunks7, true},
+        MemoryCase{"PatternRules", kPatternStyle, kPatternDocument, Delivery::kWhole},
+        MemoryCase{"PatternRulesInChunks", kPatternStyle, kPatternDocument, Delivery::kChunks7}),
     [](const testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -444,7 +444,7 @@ void observeElement(void* arg, const char* element, const char** /*attributes*/,
 TEST_F(StyleLoaderTest, ObserverSeesEveryStartTagAndChangesNothing) {
   const char* style =
       "<style.xml version=\"1\">\n"
-      "<rule xmltag=\"a\"/>\n"
+      "<rules xmltag=\"a\"/>\n"
       "<ignore name=\"x\" xmltag=\"b\"/>\n"
       "<ignore/>\n"
       "<zone zonename=\"Z\"/>\n"
@@ -457,7 +457,7 @@ TEST_F(StyleLoaderTest, ObserverSeesEveryStartTagAndChangesNothing) {
   EXPECT_EQ(styleLoad(context_, &observer), kStatusOk);
   EXPECT_EQ(observed.lines,
             "1 style.xml none 0\n"
-            "2 rule unknown 0\n"
+            "2 rules unknown 0\n"
             "3 ignore first-not-xmltag 0\n"
             "4 ignore no-attribute 0\n"
             "5 zone empty 0\n"

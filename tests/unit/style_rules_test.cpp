@@ -197,7 +197,7 @@ const BuildCase kBuildCases[] = {
      "version: 2",
      RuleSkip::kNone},
     {"VersionElementWithoutVersion", {{"style.xml", {}}}, {0}, "", RuleSkip::kNone},
-    {"UnknownElement", {{"rule", {"xmltag", "a"}}}, {0}, "", RuleSkip::kUnknownElement},
+    {"UnknownElement", {{"rules", {"xmltag", "a"}}}, {0}, "", RuleSkip::kUnknownElement},
     {"NameThatOnlyBeginsWithAKeyword",
      {{"zones", {"xmltag", "a"}}},
      {0},
