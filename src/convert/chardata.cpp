@@ -3,30 +3,13 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "convert/field_text.h"
 #include "convert/names.h"
 #include "convert/text_run.h"
 #include "style/rule_table.h"
 #include "style/rules.h"
 
 namespace {
-
-constexpr std::string_view kOccurrenceSeparator = "<>";  // between occurrences of a field
-constexpr std::string_view kPieceSeparator = " ";        // between pieces apart in the document
-
-// XML's white space: what a field value is trimmed of.
-bool isFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimmedFront(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size() && isFieldSpace(text[begin])) ++begin;
-  return text.substr(begin);
-}
-
-std::string_view trimmedBack(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && isFieldSpace(text[end - 1])) --end;
-  return text.substr(0, end);
-}
 
 // The field that text of the innermost element goes to (name, and the rule
 // slot of the element when it has one), or a null name.

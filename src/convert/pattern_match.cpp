@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "convert/field_text.h"
 #include "convert/names.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr std::string_view kXmlPrefix = "xml";
 constexpr std::string_view kTerminator("\0", 1);  // ends each text of the binding list
 constexpr const char kXmlNamespace[] = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view kOccurrenceSeparator = "<>";
 
 struct Binding {
   uint32_t prefix;  // offsets in bindingText
@@ -61,8 +61,6 @@ bool winsOverClassic(const PatternSet& set, uint32_t rule, int8_t priority,
   if (priority != 0) return priority > 0;
   return ruleOfSet(set, rule).order < classic->order;
 }
-
-bool isFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The namespace URI that `prefix` ("" for the default) is bound to in scope, or null.
 const char* uriOf(const PatternState& state, std::string_view prefix) {
@@ -307,9 +305,7 @@ int16_t patternAttributeFields(xmlCbs* context, const char** attributes) {
       if (cstrEqualNoCase(pair[0], source)) value = pair[1] != nullptr ? pair[1] : "";
     }
     if (value == nullptr) continue;
-    std::string_view text = value;
-    while (!text.empty() && isFieldSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isFieldSpace(text.back())) text.remove_suffix(1);
+    const std::string_view text = trimmedBack(trimmedFront(value));
     if (text.empty()) continue;
     const char* fieldName = patternText(set, rule.field);
     const uint8_t given = kFieldNameGiven | (rule.overrideFlag ? kFieldOverrideGiven : 0);
