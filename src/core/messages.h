@@ -109,7 +109,7 @@ inline constexpr std::string_view kStyleBreakBoth = "both";
 inline constexpr std::string_view kStyleXmlnsPrefix = "xmlns:";
 inline constexpr std::string_view kXmlnsAttribute = "xmlns";
 inline constexpr const char kPatternRefused[] =
-    "Style.xml rule at line %lu: pattern \"%.200s\" refused: %s, at offset %zu";
+    "Style.xml rule at line %lu: pattern \"%.200s\" refused: %s, at offset %lu";
 inline constexpr const char kPatternRuleRefused[] = "Style.xml rule at line %lu refused: %s";
 inline constexpr const char kPatternNoMatch[] = "it has no match attribute";
 inline constexpr const char kPatternBadBreak[] =

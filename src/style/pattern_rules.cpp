@@ -212,7 +212,7 @@ int16_t patternRuleBuild(xmlCbs* context, const char** attributes, uint32_t orde
     undo();
     reportError(context, kLevelError,
                 composeMessage(context, msg::kPatternRefused, currentLine(context), match,
-                               refused.what, refused.at));
+                               refused.what, static_cast<unsigned long>(refused.at)));
     clearMessage(context);
     return kStatusOk;
   }

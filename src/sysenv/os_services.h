@@ -230,6 +230,10 @@ int osErrnoOf(uint32_t code);
 /// was reached through a link that the system did not show (wine's Unix links
 /// seen from Windows); false where the system shows every link.
 bool osReachedThroughLink(intptr_t handle, const char* path);
+/// The errno with which the layer refuses to open `path` before any open
+/// (on Windows a device, pipe or network name, a part the system would
+/// rewrite), or 0: a host that opens names itself asks it first.
+int osNameRefusal(const char* path);
 
 // --- Services not offered -------------------------------------------------------
 // Entries of the layer whose service this build does not offer. Each sets errno

@@ -1,6 +1,9 @@
 // os_host_win.cpp - what a host program shares with the layer on Windows:
 // the HANDLE behind an OsFile, the layer's translation of system error codes,
-// and its test for a file reached through a link the system did not show.
+// its test for a file reached through a link the system did not show, and
+// the names it refuses to open.
+#include <cerrno>
+
 #include "os_win.h"
 #include "sysenv/os_services.h"
 
@@ -10,4 +13,9 @@ int osErrnoOf(uint32_t code) { return oswin::errnoOf(code); }
 
 bool osReachedThroughLink(intptr_t handle, const char* path) {
   return oswin::reachedThroughLink(reinterpret_cast<HANDLE>(handle), path);
+}
+
+int osNameRefusal(const char* path) {
+  oswin::SystemPath form;
+  return form.make(path) ? 0 : errno;
 }

@@ -28,6 +28,8 @@ constexpr char kLiteralPrefix[] = "\\\\?\\";
 constexpr char kTemporaryPrefix[] = "fltxml-out-";
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kPathBuffer = 32768;
+// Opens by name let a pipe or share server only identify the tool, never act as it.
+constexpr DWORD kIdentificationOnly = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
 constexpr char kLoopText[] = "Too many levels of symbolic links";
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
@@ -83,7 +85,12 @@ bool statHandle(HANDLE handle, const char* path, bool links, FileStatus* status)
 // Status by name through a handle that may read attributes only: it opens
 // directories (backup semantics) and, with `links`, the link itself.
 bool statName(const std::string& path, bool links, FileStatus* status) {
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  if (const int refused = osNameRefusal(path.c_str()); refused != 0) {
+    errno = refused;
+    return false;
+  }
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | kIdentificationOnly | (links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   const HANDLE handle = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failWithSystemError();
@@ -187,10 +194,15 @@ std::string absolutePath(const std::string& path) {
 bool namesStandardInput(const std::string&) { return false; }
 
 int openForReading(const std::string& path) {
-  // Opening a named pipe or a device by name does not wait; the caller
-  // refuses it by its kind.
+  // A device's, a pipe's or a share's name is refused before any open, as the
+  // environment layer refuses it: opening it would connect to whoever serves
+  // it. What opens anyway (a link to one) is refused by its kind.
+  if (const int refused = osNameRefusal(path.c_str()); refused != 0) {
+    errno = refused;
+    return -1;
+  }
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_ATTRIBUTE_NORMAL | kIdentificationOnly, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesA(path.c_str());

@@ -57,7 +57,7 @@ HazardFile::HazardFile(Hazard hazard, const std::string& path, const std::string
     }
     case Hazard::kDevice:
       path_ = kDevice;
-      refusedAs_ = "a character device";
+      refusedAs_ = "a device or pipe name";
       break;
     case Hazard::kUnreadable:
       skip_ = "not made on Windows: a file that its own user cannot read needs an access list";
