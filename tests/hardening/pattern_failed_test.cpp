@@ -8,41 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "hardening/support/harness.h"
-#include "sysenv/os.h"
+#include "hardening/support/failure_trigger.h"
 
 namespace {
 
-constexpr char kTrigger[] = "Can not find entity reference for fail.";
-
-int armOnTrigger(void* arg, int32_t level, const char* message) {
-  auto* reports = static_cast<std::vector<tstrhost::ErrorRecord>*>(arg);
-  reports->push_back({level, message != nullptr ? message : "", message == nullptr});
-  if (message != nullptr && std::string_view(message) == kTrigger) osFaultHeap(1);
-  return 0;
-}
-
-std::string convertWithTrigger(const std::string& style, const std::string& doc) {
-  hardening::TempDir styleDir;
-  styleDir.write("style.xml", style);
-  tstrhost::Driver driver(hardening::linkedModule());
-  tstrhost::Stream stream(hardening::linkedModule(), driver);
-  EXPECT_EQ(stream.init(styleDir.path().string().c_str()), 0);
-  auto* record = static_cast<FilterDriver*>(driver.handle());
-  const FilterDriver kept = *record;
-  std::vector<tstrhost::ErrorRecord> reports;
-  record->errFunc = &armOnTrigger;
-  record->errArg = &reports;
-  stream.script(tstrhost::deliverWhole(doc));
-  const int16_t status = stream.service();
-  osFaultHeap(0);
-  record->errFunc = kept.errFunc;
-  record->errArg = kept.errArg;
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(hardening::zoneProblems(stream.tokens()), "");
-  EXPECT_EQ(stream.ledgerProblems(), "");
-  return tstrhost::renderTokens(stream.tokens()) + tstrhost::renderErrors(reports);
-}
+using hardening::convertWithTrigger;
 
 struct SameCase {
   const char* name;

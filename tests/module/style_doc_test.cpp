@@ -33,18 +33,8 @@ struct StatementCase {
   int16_t status = TSTR_STATUS_OK;
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+using convtest::joined;
+using convtest::linesOf;
 
 // The listing of `listing` as a case shows it.
 std::vector<std::string> shown(const std::string& listing, const StatementCase& c) {

@@ -44,18 +44,8 @@ fs::path referencePath() {
   return fs::path(FLT_TEST_DATA).parent_path().parent_path() / "docs" / "style-xml.md";
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+using convtest::joined;
+using convtest::linesOf;
 
 std::vector<Example> loadExamples() {
   std::ifstream in(referencePath());

@@ -1,9 +1,10 @@
-// elided_lines.h - listings compared with a wanted form in which a line
-// "..." stands for any run of lines (also none), as the docs show them.
+// elided_lines.h - listings as lines, compared with a wanted form in which a
+// line "..." stands for any run of lines (also none), as the docs show them.
 #ifndef TESTS_MODULE_SUPPORT_ELIDED_LINES_H
 #define TESTS_MODULE_SUPPORT_ELIDED_LINES_H
 
 #include <cstddef>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,21 @@
 namespace convtest {
 
 inline constexpr std::string_view kElision = "...";
+
+/// The lines of `text`, without their line feeds.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+/// `lines`, each ended by a line feed.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
 
 /// Whether `got` from line `g` on matches `wanted` from line `w` on.
 inline bool elidedMatch(const std::vector<std::string>& wanted, std::size_t w,
