@@ -41,6 +41,8 @@ struct EncodingCache {
   bool ready;            // the tables are whole
   bool multiByte;
   int map[kBytes];
+  bool recodable;  // utf8 holds the UTF-8 form of every byte
+  uint32_t utf8[kBytes];
   uint8_t rowOf[kBytes];  // 1 + the row of a first byte of two, 0 for none
   uint16_t* rows;         // counted: 256 code points per row
   OsDecoder* decoder;     // open while characters of three or four bytes occur
@@ -110,7 +112,47 @@ void releaseTables(xmlCbs* context, EncodingCache* cache) {
   cache->decoder = nullptr;
   cache->ready = false;
   cache->multiByte = false;
+  cache->recodable = false;
   cache->failure[0] = '\0';
+}
+
+constexpr uint32_t utf8Entry(uint32_t bytes, uint32_t length) {
+  return bytes | length << kUtf8FormLengthShift;
+}
+
+// Whether the parser reads a code point of the map as a character (it takes
+// no surrogate and neither of U+FFFE and U+FFFF).
+constexpr bool xmlCharacter(int codePoint) {
+  return (codePoint < 0xD800 || codePoint > 0xDFFF) && codePoint != 0xFFFE && codePoint != 0xFFFF;
+}
+
+// The UTF-8 form of each byte of a single-byte map, where recoding reads the
+// text the map reads: every ASCII byte is itself and no other byte is an ASCII
+// character (the parser refuses a map that makes one, or reads it by its
+// type). A byte that is no character becomes one that no UTF-8 text holds,
+// so the parser fails at the same place with the same error.
+void buildUtf8Form(EncodingCache* cache) {
+  cache->recodable = false;
+  if (cache->multiByte) return;
+  constexpr int kAsciiEnd = 0x80;
+  for (unsigned byte = 0; byte < kBytes; ++byte) {
+    const int value = cache->map[byte];
+    uint32_t entry = utf8Entry(kUtf8FormNoCharacter, 1);
+    if (byte < kAsciiEnd) {
+      if (value != static_cast<int>(byte)) return;
+      entry = utf8Entry(byte, 1);
+    } else if (value >= 0 && value < kAsciiEnd) {
+      return;
+    } else if (value >= kAsciiEnd && xmlCharacter(value)) {
+      const auto cp = static_cast<uint32_t>(value);
+      entry = cp < 0x800 ? utf8Entry((0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8, 2)
+                         : utf8Entry((0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 |
+                                         (0x80 | (cp & 0x3F)) << 16,
+                                     3);
+    }
+    cache->utf8[byte] = entry;
+  }
+  cache->recodable = true;
 }
 
 // What one first byte begins, from the converter: the lengths of the
@@ -281,11 +323,13 @@ bool encodingPrepare(xmlCbs* context, const char* name, EncodingTables* tables) 
       context->encodingStatus = status;
       return false;
     }
+    buildUtf8Form(cache);
     cache->ready = true;
   }
   tables->map = cache->map;
   tables->multiByte = cache->multiByte;
   tables->data = cache;
+  tables->utf8 = cache->recodable ? cache->utf8 : nullptr;
   return true;
 }
 

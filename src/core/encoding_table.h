@@ -20,6 +20,16 @@ inline constexpr int kEncodingInvalidByte = -1;
 /// A first byte of a character of n bytes has -n, for n from 2 to 4.
 inline constexpr int kEncodingLongestCharacter = 4;
 
+/// An entry of the UTF-8 form of a single-byte encoding: the character's
+/// UTF-8 bytes, first in the lowest byte, and their count above them.
+inline constexpr unsigned kUtf8FormLengthShift = 24;
+inline constexpr uint32_t kUtf8FormBytesMask = (uint32_t{1} << kUtf8FormLengthShift) - 1;
+/// What a byte that is no character becomes: a byte that no UTF-8 text holds,
+/// so that the parser stops at it as it would at the byte itself.
+inline constexpr uint8_t kUtf8FormNoCharacter = 0xFF;
+/// The longest UTF-8 form of a byte (a character of the BMP).
+inline constexpr size_t kUtf8FormLongest = 3;
+
 /// The tables for `name`, built or kept from the last document: the byte map
 /// (256 entries) and whether characters of more than one byte occur; null
 /// when the encoding cannot be read, with the reason kept for
@@ -28,6 +38,11 @@ struct EncodingTables {
   const int* map;
   bool multiByte;
   EncodingCache* data;  // for encodingDecode
+  /// For a single-byte encoding whose ASCII bytes are ASCII and whose other
+  /// bytes are none of ASCII's characters: each byte's UTF-8 form (256
+  /// entries), which reads the same text as the map does, so a document may
+  /// be recoded to UTF-8 before the parser sees it. Null for the others.
+  const uint32_t* utf8;
 };
 [[nodiscard]] bool encodingPrepare(xmlCbs* context, const char* name, EncodingTables* tables);
 /// The code point of the character of several bytes at `bytes` (its length

@@ -103,6 +103,9 @@ struct ConvertState {
   const char* inputEnd;
 };
 
+/// How many of a document's first bytes are held to read its declaration's encoding.
+inline constexpr size_t kFeedHeadBytes = 256;
+
 /// The filter's state of the document being fed. Written only by filter,
 /// which resets the per-document part after each document (see
 /// filter/service.h); parserHeapBytes spans documents.
@@ -113,6 +116,16 @@ struct FeedState {
   uint8_t docHeadLength;
   uint8_t docCarry[3];  // the end of the last piece, not yet parsed (see filter/feed.h)
   uint8_t docCarryLength;
+  // Recoding of a single-byte document to UTF-8 (filter/recode.h): whether it
+  // is decided (a FeedRecode), the UTF-8 form of each byte, the document's
+  // first bytes held until its declaration is whole, and what was fed so far
+  // (the document's bytes, and how many more its UTF-8 form has).
+  uint8_t recode;
+  uint16_t headHeldLength;
+  uint8_t headHeld[kFeedHeadBytes];
+  const uint32_t* recodeForm;
+  uint64_t recodedBytes;
+  uint64_t recodedExtra;
 };
 
 /// The per-stream context: user data of every parser callback. Each field

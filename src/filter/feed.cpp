@@ -6,8 +6,10 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/convert.h"
+#include "filter/recode.h"
 
 namespace {
 
@@ -125,11 +127,21 @@ bool feedUtf16(xmlCbs* context, const char* bytes, size_t length, bool final, bo
 
 }  // namespace
 
+bool feedParse(xmlCbs* context, const char* bytes, size_t length, bool final) {
+  return parseBytes(context, bytes, length, final);
+}
+
 void feedReset(xmlCbs* context) {
   if (context == nullptr) return;
-  context->feed.documentBytes = 0;
-  context->feed.docHeadLength = 0;
-  context->feed.docCarryLength = 0;
+  FeedState& feed = context->feed;
+  feed.documentBytes = 0;
+  feed.docHeadLength = 0;
+  feed.docCarryLength = 0;
+  feed.recode = static_cast<uint8_t>(FeedRecode::kUndecided);
+  feed.headHeldLength = 0;
+  feed.recodeForm = nullptr;
+  feed.recodedBytes = 0;
+  feed.recodedExtra = 0;
 }
 
 void feedDeferCutTokens(XML_Parser parser) {
@@ -143,14 +155,14 @@ void feedDeferCutTokens(XML_Parser parser) {
 bool feedHeldBack(xmlCbs* context) {
 #if FLT_EXPAT_REPARSE_SWITCH
   if (context->feed.documentBytes == 0) return true;
+  if (!recodeHeadFlush(context)) return false;
   // An empty piece, not final, with the deferral off parses what the parser holds.
   XML_SetReparseDeferralEnabled(context->parser, XML_FALSE);
   const bool parsed = parseBytes(context, "", 0, false);
   XML_SetReparseDeferralEnabled(context->parser, XML_TRUE);
   return parsed;
 #else
-  static_cast<void>(context);
-  return true;
+  return context->feed.documentBytes == 0 || recodeHeadFlush(context);
 #endif
 }
 
@@ -169,11 +181,12 @@ bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final)
       break;
   }
   if (context->feed.docCarryLength > 0) {
-    const char* carry = reinterpret_cast<const char*>(context->feed.docCarry);
+    char carry[sizeof(context->feed.docCarry)];
     const size_t carryLength = context->feed.docCarryLength;
+    std::memcpy(carry, context->feed.docCarry, carryLength);
     context->feed.docCarryLength = 0;
-    if (!parseBytes(context, carry, carryLength, final && length == 0)) return false;
+    if (!recodeFeed(context, carry, carryLength, final && length == 0)) return false;
     if (length == 0 && final) return true;
   }
-  return parseBytes(context, bytes, length, final);
+  return recodeFeed(context, bytes, length, final);
 }

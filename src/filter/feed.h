@@ -17,6 +17,10 @@
 /// odd byte) of a piece may wait in the context for the next piece.
 bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final);
 
+/// Parses the bytes as they are, in pieces that fit the parser's int length;
+/// false when the parser stopped with an error.
+bool feedParse(xmlCbs* context, const char* bytes, size_t length, bool final);
+
 /// Ends the feed's state of one document: its byte count, first bytes and
 /// carried bytes (the parser's heap count spans documents).
 void feedReset(xmlCbs* context);

@@ -11,6 +11,7 @@
 #include "filter/entries.h"
 #include "filter/feed.h"
 #include "filter/parser_heap.h"
+#include "filter/recode.h"
 #include "filter/service.h"
 #include "filter/stream_record.h"
 #include "core/encoding_table.h"
@@ -83,7 +84,7 @@ std::string_view closingText(const xmlCbs* context) {
 // An encoding whose tables found no memory fails as memory does.
 int16_t parseFailed(xmlCbs* context) {
   pendingTextFlush(context);
-  reportParseError(context, context->parser, msg::kParseError);
+  reportParseErrorAt(context, context->parser, msg::kParseError, recodeErrorIndex(context));
   const bool tablesLacked = encodingLackedMemory(context) &&
                             XML_GetErrorCode(context->parser) == XML_ERROR_UNKNOWN_ENCODING;
   return tablesLacked ? kStatusNoMemory : kStatusBadArg;

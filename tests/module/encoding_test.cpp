@@ -12,6 +12,7 @@
 namespace {
 
 using convtest::Converter;
+using tstrhost::Upstream;
 
 // Text in the encoding and in UTF-8 (made with iconv from the UTF-8 text;
 // no row holds a byte whose meaning differs between the platforms' tables).
@@ -438,6 +439,35 @@ TEST(Encodings, EachConvertsAsTheSameDocumentInUtf8) {
   EXPECT_GE(converted, 30);
 }
 
+// A single-byte document is read recoded to UTF-8 when its declaration comes
+// whole at its head, and through the parser's own tables when it does not (a
+// token passed on inside it, or a declaration longer than the bytes held for
+// it): the tokens are the same either way.
+TEST(Encodings, ReadAlikeRecodedOrThroughTheTables) {
+  Converter stream;
+  constexpr int16_t kPassed = 100;
+  constexpr std::string_view kPassedLine = "pass 100\n";
+  for (const EncodedText& row : kEncodedTexts) {
+    SCOPED_TRACE(row.name);
+    const std::string doc = documentAround(row.name, row.encoded, row.nameEncoded);
+    if (stream.service(tstrhost::deliverWhole(doc)) != 0) continue;  // not known here
+    const std::string whole = stream.listing();
+    const std::size_t inside = doc.find("encoding");
+    ASSERT_EQ(stream.service({Upstream::text(doc.substr(0, inside)), Upstream::passThrough(kPassed),
+                              Upstream::text(doc.substr(inside)), Upstream::eof()}),
+              0);
+    std::string passed = stream.listing();
+    ASSERT_TRUE(passed.starts_with(kPassedLine)) << passed;
+    EXPECT_EQ(passed.substr(kPassedLine.size()), whole);
+    const std::size_t end = doc.find("?>");
+    const std::string padded = doc.substr(0, end) + std::string(300, ' ') + doc.substr(end);
+    for (const std::size_t piece : {padded.size(), std::size_t{7}}) {
+      ASSERT_EQ(stream.service(tstrhost::deliverChunks(padded, piece)), 0) << piece;
+      EXPECT_EQ(withoutDeclaration(stream.listing()), withoutDeclaration(whole)) << piece;
+    }
+  }
+}
+
 // A byte that is no character in the declared encoding is a parse error at that byte.
 struct BadByte {
   const char* name;
@@ -456,6 +486,13 @@ constexpr BadByte kBadBytes[] = {
     {"GB2312", "ok\x81\x40</d>", 2},     // a GBK character
     {"Shift_JIS", "ok\xf0\x40</d>", 2},  // user-defined: the Private Use Area of CP932
     {"Big5", "ok\xfa\x40</d>", 2},       // user-defined: the Private Use Area of CP950
+    // After characters of more than one byte in UTF-8, the place is still
+    // counted in the document's own bytes.
+    {"windows-1251", "\xcf\xf0\xe8 ok\x98</d>", 6},
+    {"KOI8-R", "\xf0\xd2\xc9 ok\x01</d>", 6},
+    {"windows-1252", "\x80\x80\xe9 ok\x81</d>", 6},  // the euro sign: three bytes in UTF-8
+    {"ISO-8859-15", "caf\xe9 cr\xe8me</x>", 12},     // a mismatched tag, at its name
+    {"windows-1250", "\xe8<a>\xe8\xe8&bad;</a></d>", 6},
 };
 
 TEST(Encodings, ANonCharacterIsAParseErrorAtItsByte) {
@@ -463,12 +500,15 @@ TEST(Encodings, ANonCharacterIsAParseErrorAtItsByte) {
     SCOPED_TRACE(bad.name);
     Converter converter;
     const std::string head = declaration(bad.name) + "<d>";
-    const int16_t status = converter.service(tstrhost::deliverWhole(head + std::string(bad.body)));
-    EXPECT_NE(status, 0);
-    const std::string listing = converter.listing();
-    EXPECT_NE(listing.find("line 2, pos " + std::to_string(head.size() + bad.offset)),
-              std::string::npos)
-        << listing;
+    const std::string doc = head + std::string(bad.body);
+    const std::string place = "line 2, pos " + std::to_string(head.size() + bad.offset);
+    EXPECT_NE(converter.service(tstrhost::deliverWhole(doc)), 0);
+    EXPECT_NE(converter.listing().find(place), std::string::npos) << converter.listing();
+    // However the document is cut, the error token begun in an earlier piece.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4}}) {
+      EXPECT_NE(converter.service(tstrhost::deliverChunks(doc, piece)), 0) << piece;
+      EXPECT_NE(converter.listing().find(place), std::string::npos) << piece << converter.listing();
+    }
   }
 }
 
