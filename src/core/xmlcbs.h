@@ -112,20 +112,20 @@ inline constexpr size_t kFeedHeadBytes = 256;
 struct FeedState {
   uint64_t documentBytes;    // bytes given to the parser for the current document
   uint64_t parserHeapBytes;  // heap of the parser or the spare: filter/parser_heap.h
-  uint8_t docHead[2];        // the document's first bytes, which tell UTF-16 from 8-bit text
+  uint8_t docHead[4];        // the document's first bytes, which tell UTF-32 and UTF-16 from 8-bit text
   uint8_t docHeadLength;
   uint8_t docCarry[3];  // the end of the last piece, not yet parsed (see filter/feed.h)
   uint8_t docCarryLength;
-  // Recoding of a single-byte document to UTF-8 (filter/recode.h): whether it
-  // is decided (a FeedRecode), the UTF-8 form of each byte, the document's
-  // first bytes held until its declaration is whole, and what was fed so far
-  // (the document's bytes, and how many more its UTF-8 form has).
+  // Recoding to UTF-8 of a single-byte or UTF-32 document (filter/recode.h):
+  // whether it is decided (a FeedRecode), the UTF-8 form of each byte, the
+  // document's first bytes held until its declaration is whole, and the
+  // characters fed so far and the bytes of each in the document.
   uint8_t recode;
+  uint8_t recodeUnit;
   uint16_t headHeldLength;
   uint8_t headHeld[kFeedHeadBytes];
   const uint32_t* recodeForm;
-  uint64_t recodedBytes;
-  uint64_t recodedExtra;
+  uint64_t recodedCharacters;
 };
 
 /// The per-stream context: user data of every parser callback. Each field

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "convert/convert.h"
 #include "filter/recode.h"
@@ -31,17 +32,40 @@ bool parseBytes(xmlCbs* context, const char* bytes, size_t length, bool final) {
   return true;
 }
 
-enum class Encoding { kUnknown, kEightBit, kUtf16Le, kUtf16Be };
+enum class Encoding { kUnknown, kEightBit, kUtf16Le, kUtf16Be, kUtf32Le, kUtf32Be };
 
-// The document's encoding as expat tells it from the first two bytes: a byte
-// order mark, or a zero byte in UTF-16 text.
-Encoding encodingOf(const xmlCbs* context) {
-  if (context->feed.docHeadLength < sizeof(context->feed.docHead)) return Encoding::kUnknown;
-  const unsigned head = context->feed.docHead[0] << 8 | context->feed.docHead[1];
-  if (head == 0xFEFF || context->feed.docHead[0] == 0) return Encoding::kUtf16Be;
-  if (head == 0xFFFE || context->feed.docHead[1] == 0) return Encoding::kUtf16Le;
+// The document's encoding family from its first bytes. UTF-32 is told from
+// four: a byte order mark or a first character of ASCII, whose zero bytes
+// no UTF-16 or 8-bit document begins with (its second or first character
+// would be U+0000). Else, as expat tells it from two: a byte order mark, or a
+// zero byte in UTF-16 text. Before four bytes have come, a beginning that
+// UTF-32 could still follow waits (unless nothing more will come).
+Encoding encodingOf(const xmlCbs* context, bool final) {
+  const uint8_t* head = context->feed.docHead;
+  const size_t known = context->feed.docHeadLength;
+  if (known >= 4) {
+    if (head[0] == 0 && head[1] == 0 && (head[2] != 0 || head[3] != 0)) return Encoding::kUtf32Be;
+    if (head[2] == 0 && head[3] == 0 && (head[0] != 0 || head[1] != 0)) return Encoding::kUtf32Le;
+  } else if (!final) {
+    const bool mayBeBigEndian = known < 2 || (head[0] == 0 && head[1] == 0);
+    const bool littleMark = head[0] == 0xFF && head[1] == 0xFE;
+    const bool mayBeLittleEndian =
+        known < 2 || ((head[1] == 0 || littleMark) && (known < 3 || head[2] == 0));
+    if (mayBeBigEndian || mayBeLittleEndian) return Encoding::kUnknown;
+  }
+  if (known < 2) return Encoding::kEightBit;
+  const unsigned pair = head[0] << 8 | head[1];
+  if (pair == 0xFEFF || head[0] == 0) return Encoding::kUtf16Be;
+  if (pair == 0xFFFE || head[1] == 0) return Encoding::kUtf16Le;
   return Encoding::kEightBit;
 }
+
+constexpr char kClosingText[] = " ";  // the closing buffer of a document
+// The closing space in a UTF-16 or UTF-32 document: part of a character would be an error.
+constexpr char kClosingTextUtf16Le[] = {' ', '\0'};
+constexpr char kClosingTextUtf16Be[] = {'\0', ' '};
+constexpr char kClosingTextUtf32Le[] = {' ', '\0', '\0', '\0'};
+constexpr char kClosingTextUtf32Be[] = {'\0', '\0', '\0', ' '};
 
 constexpr unsigned kHighFirst = 0xD800;
 constexpr unsigned kLowFirst = 0xDC00;
@@ -140,8 +164,8 @@ void feedReset(xmlCbs* context) {
   feed.recode = static_cast<uint8_t>(FeedRecode::kUndecided);
   feed.headHeldLength = 0;
   feed.recodeForm = nullptr;
-  feed.recodedBytes = 0;
-  feed.recodedExtra = 0;
+  feed.recodeUnit = 0;
+  feed.recodedCharacters = 0;
 }
 
 void feedDeferCutTokens(XML_Parser parser) {
@@ -166,17 +190,43 @@ bool feedHeldBack(xmlCbs* context) {
 #endif
 }
 
+std::string_view feedClosingText(const xmlCbs* context) {
+  switch (encodingOf(context, true)) {
+    case Encoding::kUtf16Le:
+      return {kClosingTextUtf16Le, sizeof kClosingTextUtf16Le};
+    case Encoding::kUtf16Be:
+      return {kClosingTextUtf16Be, sizeof kClosingTextUtf16Be};
+    case Encoding::kUtf32Le:
+      return {kClosingTextUtf32Le, sizeof kClosingTextUtf32Le};
+    case Encoding::kUtf32Be:
+      return {kClosingTextUtf32Be, sizeof kClosingTextUtf32Be};
+    case Encoding::kUnknown:
+    case Encoding::kEightBit:
+      break;
+  }
+  return {kClosingText, 1};
+}
+
 bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final) {
   if (bytes == nullptr) length = 0;
-  switch (encodingOf(context)) {
+  FeedState& feed = context->feed;
+  switch (encodingOf(context, final)) {
     case Encoding::kUtf16Le:
       return feedUtf16(context, bytes, length, final, false);
     case Encoding::kUtf16Be:
       return feedUtf16(context, bytes, length, final, true);
+    case Encoding::kUtf32Le:
+      return recodeUtf32(context, bytes, length, final, false);
+    case Encoding::kUtf32Be:
+      return recodeUtf32(context, bytes, length, final, true);
     case Encoding::kUnknown:
-      // Fewer than two bytes so far: too early to tell; they wait.
-      if (!final) return feedUtf16(context, bytes, length, false, false);
-      [[fallthrough]];
+      // Too early to tell: every byte so far waits (fewer than four).
+      if (feed.docCarryLength + length <= sizeof(feed.docCarry)) {
+        if (length > 0) std::memcpy(feed.docCarry + feed.docCarryLength, bytes, length);
+        feed.docCarryLength = static_cast<uint8_t>(feed.docCarryLength + length);
+        return true;
+      }
+      break;
     case Encoding::kEightBit:
       break;
   }

@@ -3,6 +3,7 @@
 #define FILTER_FEED_H
 
 #include <cstddef>
+#include <string_view>
 
 #include <expat.h>
 
@@ -16,6 +17,10 @@
 /// 2.5.0 itself fails to give there. For that check the last unit (and an
 /// odd byte) of a piece may wait in the context for the next piece.
 bool feedDocument(xmlCbs* context, const char* bytes, size_t length, bool final);
+
+/// The closing space of the document, in its own encoding (the end token
+/// makes the final parse with it).
+std::string_view feedClosingText(const xmlCbs* context);
 
 /// Parses the bytes as they are, in pieces that fit the parser's int length;
 /// false when the parser stopped with an error.

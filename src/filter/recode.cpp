@@ -24,6 +24,41 @@ constexpr size_t kNameSize = 64;             // longer names are no encoding's
 constexpr size_t kSlice = size_t{64} << 10;  // UTF-8 bytes a parser call
 constexpr size_t kWord = sizeof(uint64_t);
 constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr size_t kUtf32Unit = 4;
+constexpr size_t kUtf8Longest = 4;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
+
+// Writes the UTF-8 form of a code point (at most four bytes) and returns its
+// length; one that XML does not allow, or none at all, is a byte that no
+// UTF-8 holds, so that the parser stops there.
+size_t utf8Of(uint32_t cp, uint8_t* out) {
+  const bool character =
+      cp <= kLastCodePoint && (cp < 0xD800 || cp > 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+  if (!character) {
+    out[0] = kUtf8FormNoCharacter;
+    return 1;
+  }
+  if (cp < 0x80) {
+    out[0] = static_cast<uint8_t>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<uint8_t>(0xC0 | cp >> 6);
+    out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<uint8_t>(0xE0 | cp >> 12);
+    out[1] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<uint8_t>(0xF0 | cp >> 18);
+  out[1] = static_cast<uint8_t>(0x80 | (cp >> 12 & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
+  out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  return 4;
+}
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -106,6 +141,7 @@ void decide(xmlCbs* context, std::string_view head) {
   if (!encodingPrepare(context, name, &tables) || tables.utf8 == nullptr) return;
   if (XML_SetEncoding(context->parser, kRecodedAs) != XML_STATUS_OK) return;
   feed.recodeForm = tables.utf8;
+  feed.recodeUnit = 1;
   feed.recode = static_cast<uint8_t>(FeedRecode::kRecoded);
 }
 
@@ -152,8 +188,7 @@ bool parseRecoded(xmlCbs* context, const char* bytes, size_t length, bool final)
     if (out == nullptr) return false;
     const size_t from = at;
     const size_t made = recodeInto(feed.recodeForm, in, &at, length, out, room);
-    feed.recodedBytes += at - from;
-    feed.recodedExtra += made - (at - from);
+    feed.recodedCharacters += at - from;
     convertInputMoved(context);
     if (XML_ParseBuffer(context->parser, static_cast<int>(made), final && at == length) ==
         XML_STATUS_ERROR) {
@@ -216,21 +251,79 @@ bool recodeHeadFlush(xmlCbs* context) {
   return parseHead(context, false);
 }
 
+bool recodeUtf32(xmlCbs* context, const char* bytes, size_t length, bool final, bool bigEndian) {
+  FeedState& feed = context->feed;
+  if (feed.recode == static_cast<uint8_t>(FeedRecode::kUndecided)) {
+    // Without it the parser cannot read the document at all, and says so.
+    const bool told = XML_SetEncoding(context->parser, kRecodedAs) == XML_STATUS_OK;
+    feed.recode = static_cast<uint8_t>(told ? FeedRecode::kRecoded : FeedRecode::kPlain);
+    feed.recodeUnit = kUtf32Unit;
+  }
+  if (feed.recode != static_cast<uint8_t>(FeedRecode::kRecoded)) {
+    return feedParse(context, bytes, length, final);
+  }
+  // The units cut by the last piece's end come first.
+  uint8_t carried[sizeof(feed.docCarry)];
+  const size_t carriedLength = feed.docCarryLength;
+  std::memcpy(carried, feed.docCarry, carriedLength);
+  feed.docCarryLength = 0;
+  const auto byteAt = [&](size_t at) {
+    return at < carriedLength ? carried[at] : static_cast<uint8_t>(bytes[at - carriedLength]);
+  };
+  const size_t total = carriedLength + length;
+  const size_t whole = total - total % kUtf32Unit;
+  size_t at = 0;
+  while (at < whole) {
+    const size_t left = (whole - at) / kUtf32Unit;
+    const size_t room = left < kSlice / kUtf8Longest ? left * kUtf8Longest : kSlice;
+    auto* out = static_cast<uint8_t*>(XML_GetBuffer(context->parser, static_cast<int>(room)));
+    if (out == nullptr) return false;
+    size_t made = 0;
+    const size_t from = at;
+    while (at < whole && made + kUtf8Longest <= room) {
+      const uint32_t b0 = byteAt(at), b1 = byteAt(at + 1), b2 = byteAt(at + 2), b3 = byteAt(at + 3);
+      const uint32_t unit =
+          bigEndian ? (b0 << 24 | b1 << 16 | b2 << 8 | b3) : (b3 << 24 | b2 << 16 | b1 << 8 | b0);
+      made += utf8Of(unit, out + made);
+      at += kUtf32Unit;
+    }
+    feed.recodedCharacters += (at - from) / kUtf32Unit;
+    convertInputMoved(context);
+    const bool last = final && at == whole && whole == total;
+    if (XML_ParseBuffer(context->parser, static_cast<int>(made), last) == XML_STATUS_ERROR) {
+      return false;
+    }
+  }
+  if (whole < total) {
+    if (final) {
+      // A character cut short at the end: the parser stops at it.
+      const char cut = static_cast<char>(kUtf8FormNoCharacter);
+      feed.recodedCharacters += 1;
+      return feedParse(context, &cut, 1, true);
+    }
+    for (size_t i = whole; i < total; ++i) feed.docCarry[feed.docCarryLength++] = byteAt(i);
+  } else if (final && whole == 0) {
+    return feedParse(context, "", 0, true);
+  }
+  return true;
+}
+
 long long recodeErrorIndex(const xmlCbs* context) {
   const auto index = static_cast<long long>(XML_GetCurrentByteIndex(context->parser));
   const FeedState& feed = context->feed;
   if (feed.recode != static_cast<uint8_t>(FeedRecode::kRecoded) || index < 0) return index;
   // The UTF-8 form from the error on is still in the parser's buffer: each
-  // of the document's bytes is one character of it, so the bytes of the form
-  // that continue a character are the ones to take off.
+  // character of the document is one of it (a unit of no character is one
+  // byte that no UTF-8 holds), so the characters before the error are those
+  // fed less those that begin there or after.
   int offset = 0;
   int size = 0;
   const char* buffer = XML_GetInputContext(context->parser, &offset, &size);
   if (buffer == nullptr || offset < 0 || offset > size) return index;
   uint64_t after = 0;
   for (int i = offset; i < size; ++i) {
-    if ((static_cast<uint8_t>(buffer[i]) & 0xC0) == 0x80) ++after;
+    if ((static_cast<uint8_t>(buffer[i]) & 0xC0) != 0x80) ++after;
   }
-  if (after > feed.recodedExtra) return index;
-  return index - static_cast<long long>(feed.recodedExtra - after);
+  if (after > feed.recodedCharacters) return index;
+  return static_cast<long long>((feed.recodedCharacters - after) * feed.recodeUnit);
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr char kClosingText[] = " ";  // the closing buffer of a document
-// The closing space in a UTF-16 document: half a character would be an error.
-constexpr char kClosingTextUtf16Le[] = {' ', '\0'};
-constexpr char kClosingTextUtf16Be[] = {'\0', ' '};
 constexpr char kLineEnd[] = "\n";  // parsed after the text of each line token
 
 // Whether a stream's parser is reset and reused for its next document (see
@@ -57,27 +53,13 @@ bool parserRecycle(xmlCbs* context, XML_Parser parser) {
          context->feed.parserHeapBytes <= kParserKeepHeap;
 }
 
-// Counts the document's bytes and keeps its first two, which tell its encoding family.
+// Counts the document's bytes and keeps its first four, which tell its encoding family.
 void noteDocumentStart(xmlCbs* context, const char* bytes, size_t length) {
   context->feed.documentBytes += length;
   while (context->feed.docHeadLength < sizeof(context->feed.docHead) && length > 0) {
     context->feed.docHead[context->feed.docHeadLength++] = static_cast<uint8_t>(*bytes++);
     --length;
   }
-}
-
-// The closing space of the document, in its own encoding. As the parser
-// decides without a declared encoding: a byte order mark, or else a zero
-// first byte (big-endian UTF-16) or a zero second byte (little-endian), so
-// that a document beginning with white space is told as well as one with "<".
-std::string_view closingText(const xmlCbs* context) {
-  if (context->feed.docHeadLength == sizeof(context->feed.docHead)) {
-    const unsigned head = context->feed.docHead[0] << 8 | context->feed.docHead[1];
-    if (head == 0xFFFE) return {kClosingTextUtf16Le, 2};
-    if (head == 0xFEFF || context->feed.docHead[0] == 0) return {kClosingTextUtf16Be, 2};
-    if (context->feed.docHead[1] == 0) return {kClosingTextUtf16Le, 2};
-  }
-  return {kClosingText, 1};
 }
 
 // A parse error: what was converted before it goes out first, then the report.
@@ -150,7 +132,7 @@ int16_t serviceDocument(xmlCbs* context, TstrWord openMode) {
         handBack(context, token);
         break;
       case TOK_EOF: {
-        const std::string_view closing = closingText(context);
+        const std::string_view closing = feedClosingText(context);
         result = parseBuffer(context, closing.data(), closing.size(), false, true);
         // The end of input reaches the stream behind also when the last parse failed.
         passEnd(context, token);
@@ -198,8 +180,9 @@ int16_t parseBuffer(xmlCbs* context, const char* bytes, size_t length, bool line
   noteDocumentStart(context, bytes, length);
   if (!feedDocument(context, bytes, length, final)) return parseFailed(context);
   // The line feed after a line is part of the document like the line itself.
-  if (line && !final && !feedDocument(context, kLineEnd, 1, false)) {
-    return parseFailed(context);
+  if (line && !final) {
+    noteDocumentStart(context, kLineEnd, 1);
+    if (!feedDocument(context, kLineEnd, 1, false)) return parseFailed(context);
   }
   return kStatusOk;
 }

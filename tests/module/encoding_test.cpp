@@ -468,6 +468,75 @@ TEST(Encodings, ReadAlikeRecodedOrThroughTheTables) {
   }
 }
 
+// The UTF-32 units of UTF-8 text, in either byte order.
+std::string utf32Of(std::string_view utf8, bool bigEndian) {
+  std::string units;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+    i += length;
+    for (int k = 0; k < 4; ++k) {
+      const int shift = bigEndian ? 24 - 8 * k : 8 * k;
+      units += static_cast<char>(cp >> shift & 0xFF);
+    }
+  }
+  return units;
+}
+
+// expat reads no UTF-32: the filter gives it such a document recoded, in
+// either byte order, with a byte order mark or without.
+TEST(Encodings, Utf32ConvertsAsTheSameDocumentInUtf8) {
+  const std::string_view text = "Gr\xc3\xbc\xc3\x9f \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 z";
+  const std::string_view letters = "\xc3\xa9\xe6\x97\xa5";
+  Converter reference;
+  ASSERT_EQ(reference.service(tstrhost::deliverWhole(documentAround("UTF-8", text, letters))), 0);
+  const std::string expected = withoutDeclaration(reference.listing());
+  Converter stream;
+  for (const bool bigEndian : {false, true}) {
+    for (const bool mark : {false, true}) {
+      SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (mark ? " with mark" : ""));
+      const std::string doc =
+          utf32Of(std::string(mark ? "\xef\xbb\xbf" : "") + documentAround("UTF-32", text, letters),
+                  bigEndian);
+      for (const std::size_t piece : {doc.size(), std::size_t{1}, std::size_t{3}, std::size_t{6}}) {
+        ASSERT_EQ(stream.service(tstrhost::deliverChunks(doc, piece)), 0)
+            << piece << stream.listing();
+        std::string listing = stream.listing();
+        EXPECT_EQ(withoutDeclaration(listing), expected) << piece;
+      }
+    }
+  }
+}
+
+// A unit that is no character of XML, or one cut short at the end, is a
+// parse error at its first byte.
+TEST(Encodings, Utf32NonCharacterIsAParseErrorAtItsUnit) {
+  const std::string head = utf32Of("<d>caf\xc3\xa9 \xf0\x9f\x98\x80", false);
+  const struct {
+    const char* what;
+    std::string tail;
+    const char* place;
+  } cases[] = {
+      {"beyond U+10FFFF", std::string("\x00\x00\x11\x00", 4) + utf32Of("</d>", false),
+       "line 1, pos 36"},
+      {"a surrogate", std::string("\x00\xd8\x00\x00", 4) + utf32Of("</d>", false),
+       "line 1, pos 36"},
+      {"cut short", utf32Of("</d>", false) + "\x20\x00", "line 1, pos 52"},
+  };
+  Converter converter;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string doc = head + c.tail;
+    for (const std::size_t piece : {doc.size(), std::size_t{1}, std::size_t{5}}) {
+      EXPECT_NE(converter.service(tstrhost::deliverChunks(doc, piece)), 0) << piece;
+      EXPECT_NE(converter.listing().find(c.place), std::string::npos)
+          << piece << converter.listing();
+    }
+  }
+}
+
 // A byte that is no character in the declared encoding is a parse error at that byte.
 struct BadByte {
   const char* name;

@@ -15,7 +15,7 @@ encodings=(ISO-8859-2 ISO-8859-3 ISO-8859-4 ISO-8859-5 ISO-8859-6 ISO-8859-7 ISO
            ISO-8859-9 ISO-8859-13 ISO-8859-15 windows-1250 windows-1251 windows-1252
            windows-1253 windows-1254 windows-1255 windows-1256 windows-1257 windows-1258
            KOI8-R KOI8-U IBM437 IBM850 IBM852 IBM866 macintosh TIS-620 Shift_JIS CP932
-           EUC-JP EUC-KR CP949 GB2312 GBK Big5 CP950 Johab)
+           EUC-JP EUC-KR CP949 GB2312 GBK Big5 CP950 Johab UTF-32LE UTF-32BE)
 export LC_ALL=C.UTF-8
 rm -rf "$out"
 sources=()

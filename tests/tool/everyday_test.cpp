@@ -68,6 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "1:50: error: mismatched tag"},
         ErrorCase{"utf16_pair", std::string("\xfe\xff\0<\0a\0>\xd8\x3d\xde\x00\0<\0/\0b\0>", 20),
                   "1:7: error: mismatched tag"},
+        // UTF-32, which the filter reads recoded: a unit is a character.
+        ErrorCase{"utf32_le_mark",
+                  std::string("\xff\xfe\0\0<\0\0\0a\0\0\0>\0\0\0\xe9\0\0\0\0\xf6\x01\0"
+                              "<\0\0\0/\0\0\0b\0\0\0>\0\0\0",
+                              40),
+                  "1:8: error: mismatched tag"},
+        ErrorCase{"utf32_be",
+                  std::string("\0\0\0<\0\0\0a\0\0\0>\0\0\0\n\0\0\0\xe9\0\x01\xf6\0"
+                              "\0\0\0<\0\0\0/\0\0\0b\0\0\0>",
+                              40),
+                  "2:4: error: mismatched tag"},
         // An element left open is found past the document's bytes, after what
         // the filter adds at its end: it is placed at the end, as xmlwf does.
         ErrorCase{"unclosed", "<doc><p>x</p>\n", "2:0: error: no element found"},

@@ -68,6 +68,15 @@ CharacterUnits unitsOf(std::string_view head) {
   const auto at = [&head](std::size_t i) {
     return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u;
   };
+  // UTF-32 first: its little-endian byte order mark begins as UTF-16's does.
+  if (at(0) == 0 && at(1) == 0 &&
+      ((at(2) == 0xfe && at(3) == 0xff) || (at(2) == 0 && at(3) == '<'))) {
+    return CharacterUnits::kUtf32Be;
+  }
+  if (at(2) == 0 && at(3) == 0 &&
+      ((at(0) == 0xff && at(1) == 0xfe) || (at(0) == '<' && at(1) == 0))) {
+    return CharacterUnits::kUtf32Le;
+  }
   if ((at(0) == 0xfe && at(1) == 0xff) || (at(0) == 0 && at(1) == '<' && at(2) == 0)) {
     return CharacterUnits::kUtf16Be;
   }
@@ -102,15 +111,20 @@ void ColumnCounter::feed(std::string_view bytes) {
         break;
       case CharacterUnits::kUtf16Be:
       case CharacterUnits::kUtf16Le:
-        if (pending_ < 0) {
-          pending_ = byte;
-          break;
-        }
-        unit(units_ == CharacterUnits::kUtf16Be
-                 ? (static_cast<unsigned>(pending_) << 8) | byte
-                 : (static_cast<unsigned>(byte) << 8) | static_cast<unsigned>(pending_));
-        pending_ = -1;
+      case CharacterUnits::kUtf32Be:
+      case CharacterUnits::kUtf32Le: {
+        const bool bigEndian =
+            units_ == CharacterUnits::kUtf16Be || units_ == CharacterUnits::kUtf32Be;
+        const unsigned width =
+            units_ == CharacterUnits::kUtf16Be || units_ == CharacterUnits::kUtf16Le ? 2 : 4;
+        pending_ =
+            bigEndian ? pending_ << 8 | byte : pending_ | uint32_t{byte} << (8 * pendingBytes_);
+        if (++pendingBytes_ < width) break;
+        unit(pending_);
+        pending_ = 0;
+        pendingBytes_ = 0;
         break;
+      }
     }
   }
 }

@@ -28,10 +28,12 @@ enum class CharacterUnits {
   kSingleByte,  // one per byte (ISO-8859-1, US-ASCII and other 8-bit codes)
   kUtf16Be,     // one per 16-bit unit, a surrogate pair counting once
   kUtf16Le,
+  kUtf32Be,  // one per 32-bit unit
+  kUtf32Le,
 };
 
 /// The units of a document from its first bytes: a byte order mark or the
-/// pattern of "<?", else the encoding that the XML declaration names.
+/// pattern of "<" in 16- or 32-bit units, else the encoding that the XML declaration names.
 CharacterUnits unitsOf(std::string_view head);
 
 /// The encoding that the XML declaration at the start of `head` names; empty
@@ -61,7 +63,8 @@ class ColumnCounter {
   CharacterUnits units_;
   uint64_t column_ = 0;
   bool sawLineBreak_ = false;
-  int pending_ = -1;  // the first byte of a 16-bit unit
+  uint32_t pending_ = 0;  // the first bytes of a 16- or 32-bit unit
+  unsigned pendingBytes_ = 0;
 };
 
 }  // namespace fltxml
