@@ -325,5 +325,6 @@ long long recodeErrorIndex(const xmlCbs* context) {
     if ((static_cast<uint8_t>(buffer[i]) & 0xC0) != 0x80) ++after;
   }
   if (after > feed.recodedCharacters) return index;
-  return static_cast<long long>((feed.recodedCharacters - after) * feed.recodeUnit);
+  const uint64_t before = feed.recodedCharacters - after;
+  return static_cast<long long>(before) * feed.recodeUnit;
 }
