@@ -263,7 +263,8 @@ bool recodeUtf32(xmlCbs* context, const char* bytes, size_t length, bool final, 
     return feedParse(context, bytes, length, final);
   }
   // The units cut by the last piece's end come first.
-  uint8_t carried[sizeof(feed.docCarry)];
+  static_assert(sizeof(feed.docCarry) < kUtf32Unit);
+  uint8_t carried[kUtf32Unit] = {};  // a unit's worth, though fewer are carried
   const size_t carriedLength = feed.docCarryLength;
   std::memcpy(carried, feed.docCarry, carriedLength);
   feed.docCarryLength = 0;
