@@ -36,10 +36,10 @@ size_t countOf(const Workload& workload, std::string_view what) {
 std::vector<GoalFamily> goalFamilies(const GoalSetup& setup) {
   std::vector<GoalFamily> families;
   const size_t mainFiles = setup.quick ? 50 : 200;
-  const Workload main = firstDocuments(loadXmlFiles("cldr main", setup.cldr + "/main"), mainFiles);
+  Workload main = firstDocuments(loadXmlFiles("cldr main", setup.cldr + "/main"), mainFiles);
   if (!main.documents.empty()) {
-    families.push_back(
-        {"CLDR main, first " + std::to_string(main.documents.size()) + " files", main, 1.25});
+    families.push_back({"CLDR main, first " + std::to_string(main.documents.size()) + " files",
+                        std::move(main), 1.25});
   }
   Workload annotations = loadXmlFiles("cldr annotations", setup.cldr + "/annotations");
   if (setup.quick) annotations = firstDocuments(annotations, 40);

@@ -5,7 +5,7 @@
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
 //             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--held-only] [--idle-only]
-//             [--tool-only]
+//             [--tool-only] [--threads-only]
 //             [--compare PATH]
 //   FLT_BENCH_SKIP_GIGABYTE=1 skips the gigabyte file; FLT_BENCH_GIGABYTE_MIB=N
 //   sets its size.
@@ -33,6 +33,7 @@
 #include "inputs.h"
 #include "measure.h"
 #include "runner.h"
+#include "thread_curve.h"
 #include "style_load.h"
 #include "token_digest.h"
 
@@ -62,10 +63,11 @@ struct Options {
   bool digestsOnly = false;
   bool gigabyte = true;
   bool goalsOnly = false;
-  bool heldOnly = false;  // only the bytes per held token
-  bool idleOnly = false;  // only the idle memory and the orphans
-  bool toolOnly = false;  // only the filter over the corpus and the fltxml section
-  std::string compare;    // --compare PATH: another build of the module beside the filter
+  bool heldOnly = false;     // only the bytes per held token
+  bool idleOnly = false;     // only the idle memory and the orphans
+  bool toolOnly = false;     // only the filter over the corpus and the fltxml section
+  bool threadsOnly = false;  // only the thread-scaling curve
+  std::string compare;       // --compare PATH: another build of the module beside the filter
   uint64_t gigabyteBytes = uint64_t{1} << 30;
   // Child modes.
   std::string childContender;  // --child-file CONTENDER PATH
@@ -539,77 +541,16 @@ void encodingsRun(const Options& options, const Field& field) {
   }
 }
 
-// N streams on N threads, each converting its own copy of the same work: the
-// time of N streams over the time of one. Bare expat on the same threads
-// shows what the machine itself allows.
+// The thread curve: a second a point and three rounds (a fifth and one round quick).
 void threadScaling(const Options& options) {
-  cpu_set_t set;
-  const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  std::printf(
-      "cores: %ld online, %d usable by this process; wall time of N threads each "
-      "converting 4 x articles %s\n",
-      sysconf(_SC_NPROCESSORS_ONLN), usable, options.quick ? "512 KiB" : "2 MiB");
-  const Workload work =
-      generate(Family::kArticles, options.quick ? uint64_t{1} << 19 : uint64_t{2} << 20);
-  constexpr int kPasses = 4;
-  std::printf("%8s %16s %10s %12s %16s %10s\n", "threads", "filter wall ms", "x one", "efficiency",
-              "expat wall ms", "efficiency");
-  double filterOne = 0;
-  double expatOne = 0;
-  double worstFilter = 1;
-  double worstRelative = 1;  // the filter's efficiency over bare expat's on the same threads
-  for (int threads : {1, 2, 4, 8}) {
-    auto timeWith = [&](bool filter) {
-      std::vector<std::unique_ptr<Contender>> own;
-      for (int t = 0; t < threads; ++t) {
-        std::string error;
-        own.push_back(filter ? makeFilter(options.module, options.style, &error) : makeExpatBare());
-        if (own.back() == nullptr) return -1.0;
-        own.back()->run(work);  // warm
-      }
-      std::atomic<int> ready{0};
-      std::vector<std::thread> pool;
-      const double start = wallSeconds();
-      for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-          ready.fetch_add(1);
-          while (ready.load() < threads) std::this_thread::yield();
-          for (int pass = 0; pass < kPasses; ++pass) own[static_cast<size_t>(t)]->run(work);
-        });
-      }
-      for (std::thread& th : pool) th.join();
-      return wallSeconds() - start;
-    };
-    const double f = timeWith(true);
-    const double e = timeWith(false);
-    if (threads == 1) {
-      filterOne = f;
-      expatOne = e;
-    }
-    // Efficiency: the throughput of N threads over N times that of one, on
-    // min(N, usable cores) cores.
-    const double cores = std::min(threads, std::max(usable, 1));
-    const double filterEfficiency = f > 0 ? filterOne * threads / f / cores : 0;
-    const double expatEfficiency = e > 0 ? expatOne * threads / e / cores : 0;
-    std::printf("%8d %16.1f %10.2f %11.0f%% %16.1f %9.0f%%\n", threads, f * 1e3,
-                f > 0 ? filterOne * threads / f : 0, filterEfficiency * 100, e * 1e3,
-                expatEfficiency * 100);
-    if (threads <= usable) {
-      worstFilter = std::min(worstFilter, filterEfficiency);
-      if (expatEfficiency > 0)
-        worstRelative = std::min(worstRelative, filterEfficiency / expatEfficiency);
-    }
-  }
-  char measured[64];
-  std::snprintf(measured, sizeof measured, "worst %.0f%% up to %d cores", worstFilter * 100,
-                usable);
-  addTarget("threads: N streams N times as fast, within 10%", measured, worstFilter >= 0.9,
-            usable < 8);
-  // On a machine that is not idle, the curve of bare expat shows what is left to
-  // scale with: a filter that holds no lock scales as well as expat does.
-  std::snprintf(measured, sizeof measured, "worst %.0f%% of bare expat's", worstRelative * 100);
-  addTarget("threads: scaling within 10% of bare expat's", measured, worstRelative >= 0.9,
-            usable < 8);
+  ThreadCurveSetup threads;
+  threads.module = options.module;
+  threads.style = options.style;
+  threads.quick = options.quick;
+  threads.pointSeconds = options.quick ? 0.2 : 1.0;
+  threads.rounds = options.quick ? 1 : 3;
+  threads.target = addTarget;
+  threadCurve(threads);
 }
 
 // While the host holds the tokens: counted heap per held token, its payload
@@ -799,6 +740,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
       options->idleOnly = true;
     } else if (arg == "--tool-only") {
       options->toolOnly = true;
+    } else if (arg == "--threads-only") {
+      options->threadsOnly = true;
     } else if (arg == "--compare" && value(&options->compare)) {
     } else if (arg == "--digests-only") {
       options->digestsOnly = true;
@@ -903,6 +846,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.toolOnly) return toolOnly(options, field);
+  if (options.threadsOnly) {
+    std::printf("== thread scaling\n");
+    threadScaling(options);
+    printTargets();
+    return 0;
+  }
   if (options.idleOnly) {
     std::printf("== idle memory and orphans\n");
     idleMemorySection(options);
