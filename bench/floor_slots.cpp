@@ -1,68 +1,56 @@
-// floor_slots.cpp - slots by size class from chunks.
+// floor_slots.cpp - slots carved from chunks in turn.
 #include "floor_slots.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace bench::floor {
 
 static_assert(sizeof(TstrToken) % alignof(TstrToken) == 0);
 
 TokenSlots::~TokenSlots() {
-  for (void* chunk : chunks_) std::free(chunk);
+  for (Chunk* chunk : chunks_) std::free(chunk);
 }
 
-char* TokenSlots::carve(size_t bytes) {
-  if (static_cast<size_t>(end_ - next_) < bytes) {
-    void* chunk = std::malloc(kChunkBytes);
-    if (chunk == nullptr) return nullptr;
-    chunks_.push_back(chunk);
-    next_ = static_cast<char*>(chunk);
-    end_ = next_ + kChunkBytes;
-  }
-  char* slot = next_;
-  next_ += bytes;
-  return slot;
-}
-
-TstrToken* TokenSlots::make(size_t room) {
-  const size_t bytes = (sizeof(Header) + sizeof(TstrToken) + room + kGrain - 1) / kGrain * kGrain;
-  const size_t sizeClass = bytes / kGrain - 1;
-  char* slot = nullptr;
-  if (sizeClass >= kClasses) {
-    slot = static_cast<char*>(std::malloc(bytes));
-  } else if (free_[sizeClass] != nullptr) {
-    slot = static_cast<char*>(free_[sizeClass]);
-    std::memcpy(&free_[sizeClass], slot + sizeof(Header), sizeof(void*));
+bool TokenSlots::nextChunk() {
+  Chunk* chunk = nullptr;
+  if (!empty_.empty()) {
+    chunk = empty_.back();
+    empty_.pop_back();
   } else {
-    slot = carve(bytes);
+    chunk = static_cast<Chunk*>(std::aligned_alloc(kChunkBytes, kChunkBytes));
+    if (chunk == nullptr) return false;
+    chunk->live = 0;
+    chunks_.push_back(chunk);
   }
-  if (slot == nullptr) return nullptr;
-  const Header header{sizeClass >= kClasses ? kLargeClass : static_cast<uint32_t>(sizeClass),
-                      kLive};
-  std::memcpy(slot, &header, sizeof header);
-  auto* token = reinterpret_cast<TstrToken*>(slot + sizeof(Header));
-  std::memset(token, 0, sizeof(TstrToken));
-  ++live_;
+  current_ = chunk;
+  next_ = reinterpret_cast<char*>(chunk + 1);
+  end_ = reinterpret_cast<char*>(chunk) + kChunkBytes;
+  return true;
+}
+
+TstrToken* TokenSlots::makeSlow(size_t bytes) {
+  Header* header = nullptr;
+  if (bytes > kLargeBytes) {
+    header = static_cast<Header*>(std::malloc(bytes));
+    if (header == nullptr) return nullptr;
+    *header = Header{kLive, 1};
+  } else {
+    if (!nextChunk()) return nullptr;
+    header = reinterpret_cast<Header*>(next_);
+    next_ += bytes;
+    ++current_->live;
+    *header = Header{kLive, 0};
+  }
+  auto* token = reinterpret_cast<TstrToken*>(header + 1);
+  *token = TstrToken{};
   return token;
 }
 
-bool TokenSlots::release(TstrToken* token) {
-  if (token == nullptr) return false;
-  char* slot = reinterpret_cast<char*>(token) - sizeof(Header);
-  Header header{};
-  std::memcpy(&header, slot, sizeof header);
-  if (header.state != kLive) return false;
-  --live_;
-  if (header.sizeClass == kLargeClass) {
-    std::free(slot);
-    return true;
-  }
-  header.state = kFree;
-  std::memcpy(slot, &header, sizeof header);
-  std::memcpy(slot + sizeof(Header), &free_[header.sizeClass], sizeof(void*));
-  free_[header.sizeClass] = slot;
+bool TokenSlots::releaseLarge(Header* header) {
+  std::free(header);
   return true;
 }
+
+void TokenSlots::chunkEmpty(Chunk* chunk) { empty_.push_back(chunk); }
 
 }  // namespace bench::floor

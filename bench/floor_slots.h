@@ -1,11 +1,15 @@
 // floor_slots.h - the floor's tokens: each one slot, a header the floor owns,
-// then the host's record, then the token's texts. Slots come from free lists
-// by size class, carved from chunks the stream owns; a large token is a heap
-// block of its own. Returning one is a header read, a state check and a push.
+// then the host's record, then the token's texts. Slots are carved in turn
+// from aligned chunks the stream owns, each counting its live slots; a
+// returned slot is found by its header (state, size) and its chunk by its
+// address. A chunk whose last slot comes back is carved again from its start
+// (the current one at once; another once it is current again), so a host that
+// hands each token back at once keeps reusing the same bytes, and one that
+// holds a document's tokens carves them one after another. A token too large
+// for a chunk is a heap block of its own.
 #ifndef BENCH_FLOOR_SLOTS_H
 #define BENCH_FLOOR_SLOTS_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,31 +26,62 @@ class TokenSlots {
   TokenSlots& operator=(const TokenSlots&) = delete;
 
   /// A zeroed record with `room` bytes for texts behind it, or null.
-  TstrToken* make(size_t room);
+  TstrToken* make(size_t room) {
+    const size_t bytes = (sizeof(Header) + sizeof(TstrToken) + room + kGrain - 1) & ~(kGrain - 1);
+    if (bytes > static_cast<size_t>(end_ - next_)) return makeSlow(bytes);
+    auto* header = reinterpret_cast<Header*>(next_);
+    next_ += bytes;
+    ++current_->live;
+    *header = Header{kLive, 0};
+    auto* token = reinterpret_cast<TstrToken*>(header + 1);
+    *token = TstrToken{};
+    return token;
+  }
   /// Takes a token back; false when it is not a live one of these slots'.
-  bool release(TstrToken* token);
-  /// Tokens made and not returned.
-  uint64_t live() const { return live_; }
+  bool release(TstrToken* token) {
+    if (token == nullptr) return false;
+    auto* header = reinterpret_cast<Header*>(token) - 1;
+    if (header->state != kLive) return false;
+    header->state = kFree;
+    if (header->large != 0) return releaseLarge(header);
+    auto* chunk =
+        reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(header) & ~(kChunkBytes - 1));
+    if (--chunk->live != 0) return true;
+    if (chunk == current_) {
+      next_ = reinterpret_cast<char*>(chunk + 1);  // carved again from its start
+    } else {
+      chunkEmpty(chunk);
+    }
+    return true;
+  }
 
  private:
   struct Header {
-    uint32_t sizeClass;  // kLargeClass: a heap block of its own
-    uint32_t state;      // kLive or kFree
+    uint32_t state;  // kLive or kFree
+    uint32_t large;  // 1: a heap block of its own
+  };
+  struct Chunk {
+    uint64_t live;  // slots made and not returned
+    uint64_t pad;   // the slots start 16-byte aligned
   };
   static constexpr size_t kGrain = 16;
-  static constexpr size_t kClasses = 64;  // slots of up to kGrain * kClasses bytes
-  static constexpr uint32_t kLargeClass = 0xFFFFFFFFu;
+  static constexpr size_t kChunkBytes = size_t{64} * 1024;  // also their alignment
+  static constexpr size_t kLargeBytes = kChunkBytes / 4;    // larger slots are heap blocks
   static constexpr uint32_t kLive = 0x4C495645u;
   static constexpr uint32_t kFree = 0x46524545u;
-  static constexpr size_t kChunkBytes = size_t{64} * 1024;
 
-  char* carve(size_t bytes);
+  // A slot that the current chunk has no room for: in the next chunk, or large.
+  TstrToken* makeSlow(size_t bytes);
+  bool releaseLarge(Header* header);
+  // The last live slot of `chunk`, not the current one, came back.
+  void chunkEmpty(Chunk* chunk);
+  bool nextChunk();
 
-  std::array<void*, kClasses> free_{};  // the free slots of each class, linked
-  char* next_ = nullptr;                // the current chunk's unused part
+  Chunk* current_ = nullptr;  // the chunk slots are carved from
+  char* next_ = nullptr;      // its unused part
   char* end_ = nullptr;
-  std::vector<void*> chunks_;
-  uint64_t live_ = 0;
+  std::vector<Chunk*> empty_;  // chunks with no live slot, to be carved again
+  std::vector<Chunk*> chunks_;
 };
 
 }  // namespace bench::floor
