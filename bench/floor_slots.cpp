@@ -5,8 +5,6 @@
 
 namespace bench::floor {
 
-static_assert(sizeof(TstrToken) % alignof(TstrToken) == 0);
-
 TokenSlots::~TokenSlots() {
   for (Chunk* chunk : chunks_) std::free(chunk);
 }

@@ -64,6 +64,8 @@ class TokenSlots {
     uint64_t live;  // slots made and not returned
     uint64_t pad;   // the slots start 16-byte aligned
   };
+  static_assert(sizeof(Header) % alignof(TstrToken) == 0 && sizeof(Chunk) % 16 == 0,
+                "a record after its header is aligned");
   static constexpr size_t kGrain = 16;
   static constexpr size_t kChunkBytes = size_t{64} * 1024;  // also their alignment
   static constexpr size_t kLargeBytes = kChunkBytes / 4;    // larger slots are heap blocks

@@ -162,7 +162,7 @@ bool FloorStream::parse(const char* bytes, size_t length, bool final) {
   return parsed;
 }
 
-int16_t FloorStream::service(TstrWord* words) {
+int16_t FloorStream::service(const TstrWord* words) {
   ops_ = reinterpret_cast<const TstrStreamOps*>(words[TSTR_STREAM_OPS]);
   self_ = words[TSTR_STREAM_SELF];
   if (parser_ == nullptr) parser_ = XML_ParserCreate(nullptr);

@@ -35,7 +35,7 @@ class FloorStream {
   /// Reads the rules of `styleDir`; false when they cannot be read.
   bool init(const char* styleDir);
   /// One document from the stream ahead of the host stream object `words`.
-  int16_t service(TstrWord* words);
+  int16_t service(const TstrWord* words);
   /// TstrTokenFree: 0, or -2 for a token that is not live.
   int16_t tokenFree(TstrToken* token) {
     return static_cast<int16_t>(slots_.release(token) ? TSTR_STATUS_OK : TSTR_STATUS_BAD_ARG);

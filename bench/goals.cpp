@@ -116,9 +116,10 @@ void goalsRun(const GoalSetup& setup) {
     bool first = true;
     for (const Measurement& m : results) {
       char tokens[24] = "-";
-      if (m.count.tokens > 0)
+      if (m.count.tokens > 0) {
         std::snprintf(tokens, sizeof tokens, "%llu",
                       static_cast<unsigned long long>(m.count.tokens));
+      }
       std::printf("%-36s %-26s %9.1f %9.1f %9.1f %10s %8.2f\n", first ? label : "", m.contender,
                   m.seconds.min * 1e3, m.seconds.median * 1e3, m.seconds.max * 1e3, tokens,
                   medianRatio(m.rounds, bare));

@@ -41,6 +41,7 @@ using Maker = std::function<std::unique_ptr<Contender>()>;
 // pass under way is finished and counted); -1 when a contender cannot be made.
 double passRate(const Maker& make, int threads, const Workload& work, double seconds) {
   std::vector<std::unique_ptr<Contender>> own;
+  own.reserve(static_cast<size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     own.push_back(make());
     if (own.back() == nullptr) return -1;
@@ -51,6 +52,7 @@ double passRate(const Maker& make, int threads, const Workload& work, double sec
   std::atomic<uint64_t> passes{0};
   double start = 0;
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       ready.fetch_add(1);
