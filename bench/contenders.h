@@ -11,6 +11,10 @@
 
 #include "inputs.h"
 
+namespace tstrhost {
+class FilterModule;
+}
+
 namespace bench {
 
 /// What one pass over a workload did.
@@ -41,17 +45,30 @@ std::unique_ptr<Contender> makeExpatDefaultSalted();
 /// CDATA sections, external entities, the rest by the default handler): what
 /// expat itself does to report a document the way the filter needs it.
 std::unique_ptr<Contender> makeExpatHandlers();
-/// The yardstick: a model of the cheapest filter making the filter's tokens
-/// from the same expat callbacks, with the rules of `styleDir`/style.xml.
-std::unique_ptr<Contender> makeFloorModel(const std::string& styleDir);
+/// expat with no handler, one parser reset (XML_ParserReset) for every
+/// document after the first, as the filter keeps its parser.
+std::unique_ptr<Contender> makeExpatBareReused();
+/// The floor (floor_stream.h) as a module linked in: its driver table,
+/// checked by the host library. Null with a message in `error` on failure.
+std::unique_ptr<tstrhost::FilterModule> floorModule(std::string* error);
+/// The yardstick: the floor driven as the filter is, with the rules of
+/// `styleDir`/style.xml; `hold` as for makeFilter.
+std::unique_ptr<Contender> makeFloorModel(const std::string& styleDir, bool hold = false);
 /// libxml2's SAX2 push parser with empty callbacks.
 std::unique_ptr<Contender> makeLibxml2();
 /// The filter module at `modulePath`, loaded through the host library, one
 /// stream initialised with the rules in `styleDir`, one service call per
 /// document. Null with a message in `error` when the module cannot be used.
-/// `label` names its rows.
+/// `label` names its rows. With `hold`, the host keeps each document's tokens
+/// until the document ends, then hands them all back; else each goes back as
+/// putToken receives it.
 std::unique_ptr<Contender> makeFilter(const std::string& modulePath, const std::string& styleDir,
-                                      std::string* error, const char* label = "filter");
+                                      std::string* error, const char* label = "filter",
+                                      bool hold = false);
+/// The same for a module already loaded (or linked in).
+std::unique_ptr<Contender> makeFilter(std::unique_ptr<tstrhost::FilterModule> module,
+                                      const std::string& styleDir, std::string* error,
+                                      const char* label, bool hold);
 
 /// Bytes read from a file at a time by the bare parsers: the filter's chunk.
 inline constexpr size_t kFileChunk = 16383;

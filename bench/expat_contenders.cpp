@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "contenders.h"
@@ -15,6 +16,7 @@ namespace {
 
 enum class ExpatMode {
   kBare,           // no handler: expat only checks well-formedness
+  kBareReused,     // as kBare, one parser reset for each document after the first
   kDefault,        // an empty default handler receives every piece of the document
   kDefaultSalted,  // as kDefault, with a fixed hash salt: no entropy drawn per parser
   kHandlers,       // empty handlers for everything the filter registers handlers for
@@ -40,6 +42,8 @@ class ExpatContender final : public Contender {
     switch (mode_) {
       case ExpatMode::kBare:
         return "expat, no handlers";
+      case ExpatMode::kBareReused:
+        return "expat, reused parser";
       case ExpatMode::kDefault:
         return "expat, empty default";
       case ExpatMode::kDefaultSalted:
@@ -61,17 +65,33 @@ class ExpatContender final : public Contender {
     // whole document in one final call, expat would skip the line and column
     // bookkeeping over the bytes, which no consumer of a stream can skip.
     for (std::string_view doc : workload.documents) {
-      XML_Parser parser = make();
+      XML_Parser parser = nullptr;
+      if (mode_ != ExpatMode::kBareReused || kept_ == nullptr) {
+        parser = make();
+      } else if (XML_ParserReset(kept_, nullptr) == XML_TRUE) {
+        parser = std::exchange(kept_, nullptr);
+      }
       const bool ok =
           parser != nullptr &&
           XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 0) != XML_STATUS_ERROR &&
           XML_Parse(parser, nullptr, 0, 1) != XML_STATUS_ERROR;
-      if (parser != nullptr) XML_ParserFree(parser);
+      if (mode_ == ExpatMode::kBareReused && parser != nullptr) {
+        if (kept_ != nullptr) XML_ParserFree(kept_);
+        kept_ = parser;
+      } else if (parser != nullptr) {
+        XML_ParserFree(parser);
+      }
       ++count.documents;
       if (!ok) ++count.failed;
     }
     return count;
   }
+
+  ~ExpatContender() override {
+    if (kept_ != nullptr) XML_ParserFree(kept_);
+  }
+  ExpatContender(const ExpatContender&) = delete;
+  ExpatContender& operator=(const ExpatContender&) = delete;
 
  private:
   XML_Parser make() const {
@@ -108,12 +128,17 @@ class ExpatContender final : public Contender {
   }
 
   ExpatMode mode_;
+  XML_Parser kept_ = nullptr;  // kBareReused: the parser of the last document
 };
 
 }  // namespace
 
 std::unique_ptr<Contender> makeExpatBare() {
   return std::make_unique<ExpatContender>(ExpatMode::kBare);
+}
+
+std::unique_ptr<Contender> makeExpatBareReused() {
+  return std::make_unique<ExpatContender>(ExpatMode::kBareReused);
 }
 
 std::unique_ptr<Contender> makeExpatDefault() {

@@ -12,8 +12,9 @@ namespace {
 
 class FilterContender final : public Contender {
  public:
-  FilterContender(std::unique_ptr<tstrhost::FilterModule> module, const char* label)
+  FilterContender(std::unique_ptr<tstrhost::FilterModule> module, const char* label, bool hold)
       : label_(label),
+        hold_(hold),
         module_(std::move(module)),
         driver_(std::make_unique<tstrhost::Driver>(*module_)),
         stream_(std::make_unique<CountingStream>(*module_, *driver_)) {}
@@ -44,10 +45,13 @@ class FilterContender final : public Contender {
       count.documents = 1;
       count.failed = stream_->serviceFile(workload.path.c_str()) == TSTR_STATUS_OK ? 0 : 1;
     } else {
+      stream_->setHolding(hold_);
       for (std::string_view doc : workload.documents) {
         ++count.documents;
         if (stream_->serviceText(doc) != TSTR_STATUS_OK) ++count.failed;
+        if (hold_) stream_->releaseHeld();
       }
+      stream_->setHolding(false);
     }
     count.tokens = stream_->madeTokens() - before;
     driver_->clearErrors();  // parse errors of the conformance suite would pile up
@@ -56,6 +60,7 @@ class FilterContender final : public Contender {
 
  private:
   const char* label_;
+  bool hold_;  // the document's tokens are kept until it ends
   std::unique_ptr<tstrhost::FilterModule> module_;
   std::unique_ptr<tstrhost::Driver> driver_;
   std::unique_ptr<CountingStream> stream_;
@@ -63,13 +68,19 @@ class FilterContender final : public Contender {
 
 }  // namespace
 
-std::unique_ptr<Contender> makeFilter(const std::string& modulePath, const std::string& styleDir,
-                                      std::string* error, const char* label) {
-  auto module = tstrhost::FilterModule::load(modulePath, error);
-  if (module == nullptr) return nullptr;
-  auto filter = std::make_unique<FilterContender>(std::move(module), label);
+std::unique_ptr<Contender> makeFilter(std::unique_ptr<tstrhost::FilterModule> module,
+                                      const std::string& styleDir, std::string* error,
+                                      const char* label, bool hold) {
+  auto filter = std::make_unique<FilterContender>(std::move(module), label, hold);
   if (!filter->ready(styleDir, error)) return nullptr;
   return filter;
+}
+
+std::unique_ptr<Contender> makeFilter(const std::string& modulePath, const std::string& styleDir,
+                                      std::string* error, const char* label, bool hold) {
+  auto module = tstrhost::FilterModule::load(modulePath, error);
+  if (module == nullptr) return nullptr;
+  return makeFilter(std::move(module), styleDir, error, label, hold);
 }
 
 }  // namespace bench

@@ -11,8 +11,46 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace bench {
+
+Workload::Workload(const Workload& other)
+    : name(other.name),
+      storage(other.storage),
+      path(other.path),
+      bytes(other.bytes),
+      ends_(other.ends_) {
+  if (!other.documents.empty()) seal();
+}
+
+Workload::Workload(Workload&& other) noexcept
+    : name(std::move(other.name)),
+      storage(std::move(other.storage)),
+      path(std::move(other.path)),
+      bytes(other.bytes),
+      ends_(std::move(other.ends_)) {
+  if (!other.documents.empty()) seal();
+  other.documents.clear();
+}
+
+Workload& Workload::operator=(const Workload& other) {
+  if (this != &other) *this = Workload(other);
+  return *this;
+}
+
+Workload& Workload::operator=(Workload&& other) noexcept {
+  if (this == &other) return *this;
+  name = std::move(other.name);
+  storage = std::move(other.storage);
+  path = std::move(other.path);
+  bytes = other.bytes;
+  ends_ = std::move(other.ends_);
+  documents.clear();
+  if (!other.documents.empty()) seal();
+  other.documents.clear();
+  return *this;
+}
 
 void Workload::add(std::string_view document) {
   storage.append(document);

@@ -20,6 +20,15 @@ struct Workload {
   std::string path;                         // a file parsed through one file token
   uint64_t bytes = 0;                       // bytes of all documents (or of the file)
 
+  Workload() = default;
+  // A copy's views point into its own storage, as do those of a moved one
+  // (a short storage moves by copying its bytes).
+  Workload(const Workload& other);
+  Workload(Workload&& other) noexcept;
+  Workload& operator=(const Workload& other);
+  Workload& operator=(Workload&& other) noexcept;
+  ~Workload() = default;
+
   /// Adds one document to the end of storage. Views are made by seal().
   void add(std::string_view document);
   /// Makes the document views once every document was added.

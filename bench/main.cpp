@@ -5,7 +5,7 @@
 //
 //   flt_bench [--reps N] [--quick] [--no-digests] [--module PATH] [--style DIR]
 //             [--cldr DIR] [--xmlconf DIR] [--goals-only] [--held-only] [--idle-only]
-//             [--tool-only]
+//             [--tool-only] [--threads-only]
 //             [--compare PATH]
 //   FLT_BENCH_SKIP_GIGABYTE=1 skips the gigabyte file; FLT_BENCH_GIGABYTE_MIB=N
 //   sets its size.
@@ -29,9 +29,11 @@
 #include "idle_memory.h"
 #include "tool_figures.h"
 #include "contenders.h"
+#include "goals.h"
 #include "inputs.h"
 #include "measure.h"
 #include "runner.h"
+#include "thread_curve.h"
 #include "style_load.h"
 #include "token_digest.h"
 
@@ -61,10 +63,11 @@ struct Options {
   bool digestsOnly = false;
   bool gigabyte = true;
   bool goalsOnly = false;
-  bool heldOnly = false;  // only the bytes per held token
-  bool idleOnly = false;  // only the idle memory and the orphans
-  bool toolOnly = false;  // only the filter over the corpus and the fltxml section
-  std::string compare;    // --compare PATH: another build of the module beside the filter
+  bool heldOnly = false;     // only the bytes per held token
+  bool idleOnly = false;     // only the idle memory and the orphans
+  bool toolOnly = false;     // only the filter over the corpus and the fltxml section
+  bool threadsOnly = false;  // only the thread-scaling curve
+  std::string compare;       // --compare PATH: another build of the module beside the filter
   uint64_t gigabyteBytes = uint64_t{1} << 30;
   // Child modes.
   std::string childContender;  // --child-file CONTENDER PATH
@@ -125,8 +128,11 @@ struct Field {
   std::unique_ptr<Contender> expatSalted;
   std::unique_ptr<Contender> expatHandlers;
   std::unique_ptr<Contender> libxml2;
+  std::unique_ptr<Contender> expatBareReused;
   std::unique_ptr<Contender> floor;
-  std::unique_ptr<Contender> compare;  // --compare: another build of the module, or null
+  std::unique_ptr<Contender> floorHeld;   // the floor, the host holding each document's tokens
+  std::unique_ptr<Contender> filterHeld;  // the filter, the same way
+  std::unique_ptr<Contender> compare;     // --compare: another build of the module, or null
 
   std::vector<Contender*> all() const {
     return {filter.get(), expatDefault.get(), expatBare.get(), expatHandlers.get(), libxml2.get()};
@@ -495,98 +501,6 @@ void printTargets() {
   }
 }
 
-// The goals of the speed work: per family, one interleaved run of bare expat,
-// the floor model, the filter and libxml2, with every ratio to bare expat and
-// the filter's to the floor model.
-struct GoalFamily {
-  std::string label;
-  Workload workload;
-  double goal;  // filter time over bare expat
-};
-
-Workload firstDocuments(const Workload& all, size_t count) {
-  Workload part;
-  for (size_t i = 0; i < all.documents.size() && i < count; ++i) part.add(all.documents[i]);
-  part.seal();
-  return part;
-}
-
-size_t countOf(const Workload& workload, std::string_view what) {
-  size_t count = 0;
-  for (std::string_view doc : workload.documents) {
-    for (size_t at = doc.find(what); at != std::string_view::npos; at = doc.find(what, at + 1)) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-void goalsRun(const Options& options, const Field& field) {
-  const uint64_t mib = uint64_t{1} << 20;
-  std::vector<GoalFamily> families;
-  const Workload cldr = loadXmlFiles("cldr-core", options.cldr);
-  const size_t cldrFiles = options.quick ? 50 : 200;
-  if (!cldr.documents.empty()) {
-    families.push_back({"cldr-core, first " + std::to_string(cldrFiles) + " files",
-                        firstDocuments(cldr, cldrFiles), 1.25});
-  }
-  families.push_back(
-      {"articles", generate(Family::kArticles, options.quick ? 2 * mib : 8 * mib), 1.15});
-  const uint64_t small = options.quick ? 5000 : 20000;
-  families.push_back({"small documents", generate(Family::kSmallDocuments, small), 1.10});
-  families.push_back(
-      {"markup-heavy", generate(Family::kMarkup, options.quick ? 2 * mib : 8 * mib), 1.35});
-  families.push_back(
-      {"field elements", generate(Family::kFieldOccurrences, options.quick ? mib : 4 * mib), 1.5});
-  std::vector<Contender*> contenders = {field.expatBare.get(), field.floor.get(),
-                                        field.filter.get(), field.libxml2.get()};
-  if (field.compare != nullptr) contenders.push_back(field.compare.get());
-  std::printf("%-36s %-20s %9s %9s %9s %10s %8s\n", "family", "parser", "min ms", "median ms",
-              "max ms", "tokens", "x bare");
-  for (GoalFamily& family : families) {
-    char label[96];
-    std::snprintf(label, sizeof label, "%s (%.1f MB, %zu docs)", family.label.c_str(),
-                  static_cast<double>(family.workload.bytes) / 1e6,
-                  family.workload.documents.size());
-    if (family.label == "field elements") {
-      std::snprintf(label, sizeof label, "field elements (%zu, %.1f MB)",
-                    countOf(family.workload, "<kw>"),
-                    static_cast<double>(family.workload.bytes) / 1e6);
-    }
-    const auto results = measureSideBySide(contenders, family.workload, options.reps);
-    const double bare = results[0].seconds.min;
-    bool first = true;
-    for (const Measurement& m : results) {
-      char tokens[24] = "-";
-      if (m.count.tokens > 0)
-        std::snprintf(tokens, sizeof tokens, "%llu",
-                      static_cast<unsigned long long>(m.count.tokens));
-      std::printf("%-36s %-20s %9.1f %9.1f %9.1f %10s %8.2f\n", first ? label : "", m.contender,
-                  m.seconds.min * 1e3, m.seconds.median * 1e3, m.seconds.max * 1e3, tokens,
-                  bare > 0 ? m.seconds.min / bare : 0);
-      first = false;
-    }
-    const double filterRatio = bare > 0 ? results[2].seconds.min / bare : 0;
-    const double floorRatio = bare > 0 ? results[1].seconds.min / bare : 0;
-    std::printf(
-        "%-36s filter / floor model %.2f (median rounds %.2f)\n", "",
-        results[1].seconds.min > 0 ? results[2].seconds.min / results[1].seconds.min : 0,
-        results[1].seconds.median > 0 ? results[2].seconds.median / results[1].seconds.median : 0);
-    if (results.size() > 4 && results[4].seconds.min > 0) {
-      std::printf("%-36s filter / --compare module %.2f (median rounds %.2f)\n", "",
-                  results[2].seconds.min / results[4].seconds.min,
-                  results[2].seconds.median / results[4].seconds.median);
-    }
-    char what[96];
-    std::snprintf(what, sizeof what, "%s: filter <= %.2f x bare expat", family.label.c_str(),
-                  family.goal);
-    char measured[64];
-    std::snprintf(measured, sizeof measured, "%.2f x (floor model %.2f x)", filterRatio,
-                  floorRatio);
-    addTarget(what, measured, filterRatio <= family.goal);
-  }
-}
-
 // The same articles in UTF-8 and in another encoding, read through the
 // filter's encoding tables: a single-byte one must stay within 15 % of UTF-8;
 // a multi-byte one (CP932, Shift_JIS with the backslash and tilde of ASCII,
@@ -627,77 +541,16 @@ void encodingsRun(const Options& options, const Field& field) {
   }
 }
 
-// N streams on N threads, each converting its own copy of the same work: the
-// time of N streams over the time of one. Bare expat on the same threads
-// shows what the machine itself allows.
+// The thread curve: a second a point and three rounds (a fifth and one round quick).
 void threadScaling(const Options& options) {
-  cpu_set_t set;
-  const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  std::printf(
-      "cores: %ld online, %d usable by this process; wall time of N threads each "
-      "converting 4 x articles %s\n",
-      sysconf(_SC_NPROCESSORS_ONLN), usable, options.quick ? "512 KiB" : "2 MiB");
-  const Workload work =
-      generate(Family::kArticles, options.quick ? uint64_t{1} << 19 : uint64_t{2} << 20);
-  constexpr int kPasses = 4;
-  std::printf("%8s %16s %10s %12s %16s %10s\n", "threads", "filter wall ms", "x one", "efficiency",
-              "expat wall ms", "efficiency");
-  double filterOne = 0;
-  double expatOne = 0;
-  double worstFilter = 1;
-  double worstRelative = 1;  // the filter's efficiency over bare expat's on the same threads
-  for (int threads : {1, 2, 4, 8}) {
-    auto timeWith = [&](bool filter) {
-      std::vector<std::unique_ptr<Contender>> own;
-      for (int t = 0; t < threads; ++t) {
-        std::string error;
-        own.push_back(filter ? makeFilter(options.module, options.style, &error) : makeExpatBare());
-        if (own.back() == nullptr) return -1.0;
-        own.back()->run(work);  // warm
-      }
-      std::atomic<int> ready{0};
-      std::vector<std::thread> pool;
-      const double start = wallSeconds();
-      for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-          ready.fetch_add(1);
-          while (ready.load() < threads) std::this_thread::yield();
-          for (int pass = 0; pass < kPasses; ++pass) own[static_cast<size_t>(t)]->run(work);
-        });
-      }
-      for (std::thread& th : pool) th.join();
-      return wallSeconds() - start;
-    };
-    const double f = timeWith(true);
-    const double e = timeWith(false);
-    if (threads == 1) {
-      filterOne = f;
-      expatOne = e;
-    }
-    // Efficiency: the throughput of N threads over N times that of one, on
-    // min(N, usable cores) cores.
-    const double cores = std::min(threads, std::max(usable, 1));
-    const double filterEfficiency = f > 0 ? filterOne * threads / f / cores : 0;
-    const double expatEfficiency = e > 0 ? expatOne * threads / e / cores : 0;
-    std::printf("%8d %16.1f %10.2f %11.0f%% %16.1f %9.0f%%\n", threads, f * 1e3,
-                f > 0 ? filterOne * threads / f : 0, filterEfficiency * 100, e * 1e3,
-                expatEfficiency * 100);
-    if (threads <= usable) {
-      worstFilter = std::min(worstFilter, filterEfficiency);
-      if (expatEfficiency > 0)
-        worstRelative = std::min(worstRelative, filterEfficiency / expatEfficiency);
-    }
-  }
-  char measured[64];
-  std::snprintf(measured, sizeof measured, "worst %.0f%% up to %d cores", worstFilter * 100,
-                usable);
-  addTarget("threads: N streams N times as fast, within 10%", measured, worstFilter >= 0.9,
-            usable < 8);
-  // On a machine that is not idle, the curve of bare expat shows what is left to
-  // scale with: a filter that holds no lock scales as well as expat does.
-  std::snprintf(measured, sizeof measured, "worst %.0f%% of bare expat's", worstRelative * 100);
-  addTarget("threads: scaling within 10% of bare expat's", measured, worstRelative >= 0.9,
-            usable < 8);
+  ThreadCurveSetup threads;
+  threads.module = options.module;
+  threads.style = options.style;
+  threads.quick = options.quick;
+  threads.pointSeconds = options.quick ? 0.2 : 1.0;
+  threads.rounds = options.quick ? 1 : 3;
+  threads.target = addTarget;
+  threadCurve(threads);
 }
 
 // While the host holds the tokens: counted heap per held token, its payload
@@ -772,17 +625,40 @@ void idleMemorySection(const Options& options) {
 }
 
 // Only the token digests, for checking that a change to the filter changed no token.
+// Beside each, whether the floor makes the same tokens (the conformance suite
+// holds what the floor does not make: only the filter's line).
 int digestsOnly(const Options& options, const Field& field) {
   std::vector<Workload> workloads;
   workloads.push_back(loadXmlFiles("cldr-core", options.cldr));
+  workloads.push_back(loadXmlFiles("cldr main", options.cldr + "/main"));
+  workloads.push_back(loadXmlFiles("cldr annotations", options.cldr + "/annotations"));
   workloads.push_back(loadXmlFiles("xmlconf", options.xmlconf));
   for (Family family : kFamilies) {
     for (uint64_t size : familySizes(family, options.quick))
       workloads.push_back(generate(family, size));
   }
+  std::string error;
+  const auto floor = floorModule(&error);
   for (const Workload& workload : workloads) {
     if (workload.documents.empty()) continue;
     printDigest(options, workload, field.filter->run(workload).tokens);
+    if (floor == nullptr || workload.name == "xmlconf") continue;
+    const TokenDigest model = digestTokens(*floor, options.style, workload);
+    const TokenDigest filter = digestTokens(options.module, options.style, workload);
+    std::printf("  %-26s floor  %10llu  digest %016llx  %s\n", "",
+                static_cast<unsigned long long>(model.tokens),
+                static_cast<unsigned long long>(model.hash),
+                model.ok && model.hash == filter.hash && model.tokens == filter.tokens
+                    ? "the filter's tokens"
+                    : "NOT THE FILTER'S TOKENS");
+    if (model.hash == filter.hash) continue;
+    auto module = tstrhost::FilterModule::load(options.module, &error);
+    if (module == nullptr) continue;
+    const TokenDifference difference = firstDifference(*module, *floor, options.style, workload);
+    if (difference.found) {
+      std::printf("  %-26s first in document %zu:\n    filter: %s\n    floor:  %s\n", "",
+                  difference.document, difference.first.c_str(), difference.second.c_str());
+    }
   }
   return 0;
 }
@@ -802,8 +678,11 @@ std::unique_ptr<Contender> contenderByName(const Options& options, const std::st
   return nullptr;
 }
 
-// The child family that stands for the first files of the CLDR corpus.
+// The child families of CLDR files: the first SIZE files of the whole tree,
+// of its locale data (the goal family) and of its annotations.
 constexpr std::string_view kCldrChildFamily = "cldr-core";
+constexpr std::string_view kCldrMainChildFamily = "cldr-main";
+constexpr std::string_view kCldrAnnotationsChildFamily = "cldr-annotations";
 
 // Child modes: one pass, counts on standard output.
 int runChildMode(const Options& options) {
@@ -816,8 +695,13 @@ int runChildMode(const Options& options) {
     Family family;
     contender = contenderByName(options, options.childTextContender);
     if (options.childFamily == kCldrChildFamily) {
-      // The first SIZE files of the CLDR corpus, as the goal family takes them.
       workload = firstDocuments(loadXmlFiles("cldr-core", options.cldr), options.childSize);
+    } else if (options.childFamily == kCldrMainChildFamily) {
+      workload =
+          firstDocuments(loadXmlFiles("cldr main", options.cldr + "/main"), options.childSize);
+    } else if (options.childFamily == kCldrAnnotationsChildFamily) {
+      workload = firstDocuments(loadXmlFiles("cldr annotations", options.cldr + "/annotations"),
+                                options.childSize);
     } else {
       if (!familyFromName(options.childFamily, &family)) return 2;
       workload = generate(family, options.childSize);
@@ -856,6 +740,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
       options->idleOnly = true;
     } else if (arg == "--tool-only") {
       options->toolOnly = true;
+    } else if (arg == "--threads-only") {
+      options->threadsOnly = true;
     } else if (arg == "--compare" && value(&options->compare)) {
     } else if (arg == "--digests-only") {
       options->digestsOnly = true;
@@ -937,7 +823,14 @@ int main(int argc, char** argv) {
   field.expatSalted = makeExpatDefaultSalted();
   field.expatHandlers = makeExpatHandlers();
   field.libxml2 = makeLibxml2();
+  field.expatBareReused = makeExpatBareReused();
   field.floor = makeFloorModel(options.style);
+  field.floorHeld = makeFloorModel(options.style, true);
+  field.filterHeld = makeFilter(options.module, options.style, &error, "filter, held", true);
+  if (field.floor == nullptr || field.floorHeld == nullptr || field.filterHeld == nullptr) {
+    std::fprintf(stderr, "flt_bench: the floor or the holding filter cannot be driven\n");
+    return 1;
+  }
   if (!options.compare.empty()) {
     field.compare = makeFilter(options.compare, options.style, &error, "filter, --compare");
     if (field.compare == nullptr) {
@@ -953,6 +846,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.toolOnly) return toolOnly(options, field);
+  if (options.threadsOnly) {
+    std::printf("== thread scaling\n");
+    threadScaling(options);
+    printTargets();
+    return 0;
+  }
   if (options.idleOnly) {
     std::printf("== idle memory and orphans\n");
     idleMemorySection(options);
@@ -969,7 +868,23 @@ int main(int argc, char** argv) {
       "above the level before it (first, untimed pass)\n\n");
 
   std::printf("== goals: one interleaved run per family; x bare = time over bare expat's\n");
-  goalsRun(options, field);
+  GoalSetup goals;
+  goals.bareNew = field.expatBare.get();
+  goals.bareReused = field.expatBareReused.get();
+  goals.floor = field.floor.get();
+  goals.filter = field.filter.get();
+  goals.floorHeld = field.floorHeld.get();
+  goals.filterHeld = field.filterHeld.get();
+  goals.libxml2 = field.libxml2.get();
+  goals.compare = field.compare.get();
+  goals.module = options.module;
+  goals.style = options.style;
+  goals.cldr = options.cldr;
+  goals.quick = options.quick;
+  goals.digests = options.digests;
+  goals.reps = options.reps;
+  goals.target = addTarget;
+  goalsRun(goals);
   std::printf("\n== encodings: the same articles in UTF-8 and read through the encoding tables\n");
   encodingsRun(options, field);
   std::fflush(stdout);

@@ -3,6 +3,8 @@
 
 #include <malloc.h>
 
+#include <utility>
+
 namespace bench {
 
 std::vector<Measurement> measureSideBySide(const std::vector<Contender*>& contenders,
@@ -26,7 +28,10 @@ std::vector<Measurement> measureSideBySide(const std::vector<Contender*>& conten
       samples[i].push_back(cpuSeconds() - start);
     }
   }
-  for (size_t i = 0; i < contenders.size(); ++i) results[i].seconds = spreadOf(samples[i]);
+  for (size_t i = 0; i < contenders.size(); ++i) {
+    results[i].seconds = spreadOf(samples[i]);
+    results[i].rounds = std::move(samples[i]);
+  }
   return results;
 }
 

@@ -14,9 +14,10 @@ namespace bench {
 /// One parser on one workload.
 struct Measurement {
   const char* contender = "";
-  Spread seconds;             // CPU seconds of one pass
-  PassCount count;            // of the first pass
-  uint64_t peakExtraKiB = 0;  // peak resident memory above the level before the first pass
+  Spread seconds;              // CPU seconds of one pass
+  std::vector<double> rounds;  // CPU seconds of each timed round, in order
+  PassCount count;             // of the first pass
+  uint64_t peakExtraKiB = 0;   // peak resident memory above the level before the first pass
   bool peakKnown = false;
 };
 

@@ -9,6 +9,10 @@
 
 #include "inputs.h"
 
+namespace tstrhost {
+class FilterModule;
+}
+
 namespace bench {
 
 struct TokenDigest {
@@ -22,6 +26,23 @@ struct TokenDigest {
 /// (each delivered whole, then TOK_EOF) with the rules in `styleDir`.
 TokenDigest digestTokens(const std::string& modulePath, const std::string& styleDir,
                          const Workload& workload);
+/// The same for a module already loaded (or linked in, as the floor).
+TokenDigest digestTokens(const tstrhost::FilterModule& module, const std::string& styleDir,
+                         const Workload& workload);
+
+/// Where two modules first make other tokens (or reports) for a document.
+struct TokenDifference {
+  bool found = false;
+  size_t document = 0;  // its index in the workload
+  std::string first;    // the first differing line of each, or "(none)"
+  std::string second;
+};
+
+/// Drives both modules over `workload` document by document and compares
+/// what each makes; `found` is false when every document came out the same.
+TokenDifference firstDifference(const tstrhost::FilterModule& first,
+                                const tstrhost::FilterModule& second, const std::string& styleDir,
+                                const Workload& workload);
 
 }  // namespace bench
 

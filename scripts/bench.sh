@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the benchmark suite: installs what it needs (only missing Debian
 # packages; as root, or through sudo), builds build/bench (Release, with
-# -DFLT_BENCH=ON) and prints the report: the goal families (bare expat, the
-# floor model, the filter, libxml2, with ratios), the thread-scaling curve,
+# -DFLT_BENCH=ON) and prints the report: the goal families (bare expat with a
+# new and a reused parser, the floor and the filter handing tokens back at
+# once and holding a document's, libxml2, with ratios and the floor's token
+# digest beside the filter's), the thread-scaling curve,
 # bytes per held token, idle streams and orphans, throughput and linearity,
 # the gigabyte file token, the idle debug log, the token digests. Arguments
 # go to flt_bench, e.g. --quick, --reps N, --no-digests, --goals-only,
 # --compare OTHER/flt_xml.so, --held-only, --idle-only, --digests-only,
-# --tool-only (only the filter over the corpus and the fltxml section).
+# --threads-only, --tool-only (only the filter over the corpus and the
+# fltxml section).
 # docs/performance.md says what each section measures.
 # The index section (scripts/bench-index.sh: fltxml index against omindex)
 # follows; FLT_BENCH_SKIP_INDEX=1 skips it.
