@@ -430,6 +430,52 @@ TEST(RuleViewTest, ExplainNeedsTheRules) {
   EXPECT_NE(run.err.find("--explain requires --rules"), std::string::npos) << run.err;
 }
 
+// The rule listings (```rules: the lines from "rule (" on, up to the result)
+// and explains (```explain: the element lines) of the style.xml reference,
+// each against the style.xml and document blocks before it.
+TEST(RuleViewTest, AgreesWithTheReferenceExamples) {
+  const std::string reference = tooltest::readFile(
+      (std::filesystem::path(FLTXML_EXAMPLES).parent_path() / "docs" / "style-xml.md").string());
+  const std::vector<std::string> lines = linesOf(reference);
+  std::string style;
+  std::string document;
+  int checked = 0;
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    if (lines[at].rfind("```", 0) != 0 || lines[at].size() == 3) continue;
+    const std::string info = lines[at].substr(3);
+    std::vector<std::string> body;
+    while (++at < lines.size() && lines[at] != "```") body.push_back(lines[at]);
+    std::string text;
+    for (const std::string& line : body) text += line + "\n";
+    if (info == "xml style.xml") style = text;
+    if (info == "xml document") document = text.substr(0, text.size() - 1);
+    if (info != "rules" && info != "explain") continue;
+    SCOPED_TRACE("the " + info + " block ending at line " + std::to_string(at + 1));
+    convtest::TempDir dir;
+    dir.write("style.xml", style);
+    const std::string doc = dir.write("doc.xml", document).string();
+    const tooltest::ToolResult run = runTool({"--rules", dir.path().string(), "--explain", doc});
+    std::vector<std::string> shown;
+    bool inside = false;
+    for (const std::string& line : linesOf(run.out)) {
+      if (info == "rules") {
+        if (line.rfind("rule (", 0) == 0) inside = true;
+        if (line.rfind("result: ", 0) == 0) inside = false;
+        if (inside) shown.push_back(line);
+      } else if (line.rfind("explain of ", 0) == 0) {
+        inside = true;
+      } else if (inside && line.rfind("  ", 0) == 0) {
+        shown.push_back(line.substr(2));
+      } else {
+        inside = false;
+      }
+    }
+    EXPECT_EQ(shown, body) << run.out;
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
 TEST(RuleViewTest, WithTheDebugLogTheLoaderWritesItsMessage) {
   convtest::TempDir dir;
   convtest::TempDir logDir;
