@@ -83,9 +83,10 @@ const ExplainCase kCases[] = {
      "1 a: zone=A p2/0 | 1 b: zone=b | 1 a: zone=A p2/2"},
     // The element's own declaration binds the prefix of its name.
     {"OwnNamespaceDeclaration",
-     "<style.xml xmlns:p=\"urn:u\">\n<rule match=\"p:h\" zone=\"H\"/>\n</style.xml>",
+     "<style.xml xmlns:p=\"urn:u\">\n<rule match=\"d/p:h\" zone=\"H\"/>\n"
+     "<rule match=\"p:h\" record=\"yes\"/>\n</style.xml>",
      "<d><x:h xmlns:x=\"urn:u\"/><x:h/><h xmlns=\"urn:v\"/></d>",
-     "1 d: zone=d | 1 x:h: zone=H p2/0 | 1 x:h: zone=x:h | 1 h: zone=h"},
+     "1 d: zone=d | 1 x:h: zone=H p2/2, record p3/0 | 1 x:h: zone=x:h | 1 h: zone=h"},
     // A meta element's content makes an element of its name, which the
     // parser never sees: the meta element keeps its own rules.
     {"MetaElementKeepsItsRules",
