@@ -120,7 +120,7 @@ std::vector<Decision> attributeFields(const DocumentWatch& watch, const PatternS
 }
 
 // The field the element's text goes to and the rule that names it; false when none.
-bool textField(DocumentWatch& watch, xmlCbs* context, ZoneEntry* entry, Decision* field) {
+bool textField(const DocumentWatch& watch, xmlCbs* context, ZoneEntry* entry, Decision* field) {
   const PatternElement* top = patternTop(context);
   if (top != nullptr && top->textField != kNoPatternRule) {
     const PatternSet& set = *patternsOf(context);
