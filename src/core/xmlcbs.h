@@ -42,8 +42,9 @@ struct FilterStream {
   TstrWord initWord3;
   TstrWord openMode;
   struct xmlCbs* context;
-  // An observer of the document's tags (filter/element_watch.h), set only by
-  // a tool that shows what the conversion decided; null for every host stream.
+  // The observer of a watched stream's tags (filter/element_watch.h), set
+  // only by a tool that shows what the conversion decided; null for every
+  // stream of a host.
   const ElementWatch* watch;
 };
 

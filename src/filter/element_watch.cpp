@@ -1,11 +1,14 @@
-// element_watch.cpp - the element handlers of a stream with an observer: the
-// conversion's handler first, then the observer, which so sees each element
-// as the conversion left it.
+// element_watch.cpp - the element handlers of a watched stream: the
+// conversion's handler first (after the observer's look before a start
+// tag), then the observer, which so sees each element as the conversion
+// left it.
 #include "filter/element_watch.h"
 
 #include <expat.h>
 
 #include "convert/convert.h"
+#include "filter/parser_heap.h"
+#include "filter/service.h"
 
 namespace {
 
@@ -38,7 +41,19 @@ void watchedEnd(void* userData, const char* name) {
 
 }  // namespace
 
-void elementWatchSet(XML_ParserStruct* parser, const xmlCbs* context) {
-  if (parser == nullptr || watchOf(context) == nullptr) return;
-  XML_SetElementHandler(parser, watchedStart, watchedEnd);
+int16_t elementWatchStart(xmlCbs* context, const ElementWatch* watch) {
+  if (context == nullptr || context->stream == nullptr || context->parser != nullptr) {
+    return kStatusBadArg;
+  }
+  // The parser's heap is counted for the stream, as inside TstrService.
+  const ParserHeapScope counting(context);
+  const int16_t made = xmlParserSetup(context);
+  if (made != kStatusOk) return made;
+  context->stream->watch = watch;
+  XML_SetElementHandler(context->parser, watchedStart, watchedEnd);
+  return kStatusOk;
+}
+
+void elementWatchStop(xmlCbs* context) {
+  if (context != nullptr && context->stream != nullptr) context->stream->watch = nullptr;
 }

@@ -1,10 +1,13 @@
 // element_watch.h - an observer of the tags of a document, for a tool that
-// shows what the conversion decided for each element (the rule probe). A
-// stream with an observer gets parser handlers that call the conversion's
-// own and then the observer; a stream without one gets the conversion's
-// handlers themselves, so no host stream pays anything for it.
+// shows what the conversion decided for each element (the rule probe). The
+// tool makes the stream's parser itself before it calls TstrService, which
+// then converts with it: the parser TstrService would make, with element
+// handlers that call the conversion's own and then the observer. No entry of
+// the module calls this, so the module is built without it.
 #ifndef FILTER_ELEMENT_WATCH_H
 #define FILTER_ELEMENT_WATCH_H
+
+#include <cstdint>
 
 #include "core/xmlcbs.h"
 
@@ -21,9 +24,13 @@ struct ElementWatch {
   void (*endAfter)(void* arg, xmlCbs* context);
 };
 
-/// Gives the parser the observing element handlers when the context's stream
-/// has an observer (the conversion's own are set already). Defined in
-/// element_watch.cpp.
-void elementWatchSet(XML_ParserStruct* parser, const xmlCbs* context);
+/// Makes the document parser of the context's stream, which has none, as
+/// TstrService does, and puts `watch` on it for the stream's next document:
+/// 0, or -2 (no stream, a parser already there, none could be made). The
+/// watch must outlive that document.
+[[nodiscard]] int16_t elementWatchStart(xmlCbs* context, const ElementWatch* watch);
+/// Takes the observer off the context's stream (the parser that called it
+/// has gone with its document).
+void elementWatchStop(xmlCbs* context);
 
 #endif  // FILTER_ELEMENT_WATCH_H

@@ -8,7 +8,6 @@
 #include "convert/convert.h"
 #include "core/core.h"
 #include "core/parse_error.h"
-#include "filter/element_watch.h"
 #include "filter/entries.h"
 #include "filter/feed.h"
 #include "filter/parser_heap.h"
@@ -182,8 +181,6 @@ int16_t xmlParserSetup(xmlCbs* context) {
   XML_SetDefaultHandler(parser, defaultHandler);
   XML_SetUserData(parser, context);
   XML_SetElementHandler(parser, startElementHandler, endElementHandler);
-  // A tool's observer of the elements: a test per document, none per tag.
-  elementWatchSet(parser, context);
   XML_SetCharacterDataHandler(parser, charDataReceive);
   XML_SetCdataSectionHandler(parser, cdataStartHandler, cdataEndHandler);
   XML_SetExternalEntityRefHandler(parser, externalEntityHandler);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/core.h"
+#include "filter/element_watch.h"
 #include "filter/entries.h"
 #include "filter/stream_record.h"
 #include "filter/style_dir.h"
@@ -113,9 +114,9 @@ DocumentProbe explain(ProbeHost& host, xmlCbs* context, FilterDriver& driver, co
   DocumentWatch watch{};
   watch.load = &load;
   const ElementWatch observer = documentObserver(&watch);
-  filterStreamOf(host.words)->watch = &observer;
-  result.status = TstrService(host.words);
-  filterStreamOf(host.words)->watch = nullptr;
+  result.status = elementWatchStart(context, &observer);
+  if (result.status == kStatusOk) result.status = TstrService(host.words);
+  elementWatchStop(context);
   documentWatchEnd(&watch, context);
   result.elements = std::move(watch.elements);
   result.converted = true;
