@@ -12,6 +12,9 @@
 
 #include "convert/pattern_match.h"
 
+// Each including file gets its own copy on purpose: no definition here is
+// shared across files, so none can break the one-definition rule.
+// NOLINTBEGIN(misc-definitions-in-headers)
 namespace {
 
 constexpr std::string_view kXmlPrefix = "xml";
@@ -144,5 +147,6 @@ bool takeSteps(xmlCbs* context, PatternState& state, const PatternSet& set, cons
 }
 
 }  // namespace
+// NOLINTEND(misc-definitions-in-headers)
 
 #endif  // CONVERT_PATTERN_STEPS_H
