@@ -104,10 +104,11 @@ struct StreamOwner {
   }
 };
 
-// Converts `document` on the stream whose rules `load` watched.
-DocumentProbe explain(ProbeHost& host, xmlCbs* context, FilterDriver& driver, const RuleWatch& load,
-                      const std::string& document) {
-  DocumentProbe result;
+// Converts `document` on the stream whose rules `load` watched, into
+// `result`, which outlives the stream: the driver's reports go there until
+// the stream is freed.
+void explain(ProbeHost& host, xmlCbs* context, FilterDriver& driver, const RuleWatch& load,
+             const std::string& document, DocumentProbe& result) {
   driver.errArg = &result.reports;
   host.file.kind = TOK_FILE;
   host.file.dataA = reinterpret_cast<TstrWord>(document.c_str());
@@ -120,7 +121,6 @@ DocumentProbe explain(ProbeHost& host, xmlCbs* context, FilterDriver& driver, co
   documentWatchEnd(&watch, context);
   result.elements = std::move(watch.elements);
   result.converted = true;
-  return result;
 }
 
 StyleProbe probeLoad(const std::string& dir, const std::string* document) {
@@ -149,7 +149,7 @@ StyleProbe probeLoad(const std::string& dir, const std::string* document) {
   result.elements = std::move(watch.seen);
   result.started = true;
   if (document != nullptr && result.status == kStatusOk) {
-    result.document = explain(host, context, driver, watch, *document);
+    explain(host, context, driver, watch, *document, result.document);
   }
   return result;
 }

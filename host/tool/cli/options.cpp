@@ -301,9 +301,10 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
 
   auto* rules = app.add_option(
       "--rules", o.rulesDir,
-      "Show the rules that the loader builds from DIR/style.xml (each list newest first), "
-      "a warning for every rule element passed over and every attribute that no rule "
-      "reads, with its line; no documents. Exit status 1 when the load fails or drops the "
+      "Show the rules that the loader builds from DIR/style.xml (each list newest first, "
+      "then the rules by pattern with their lines and priorities), a warning for every rule "
+      "element passed over or refused and every attribute that no rule reads, with its "
+      "line; no documents. Exit status 1 when the load fails or drops the "
       "rules. Example: --rules examples/style");
   rules->type_name("DIR")->check(CLI::ExistingDirectory)->group(kGroupRules);
   auto* explain = app.add_option(
