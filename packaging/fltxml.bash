@@ -41,7 +41,7 @@ _fltxml()
         COMPREPLY=($(compgen -W '-h --help --version --style --module --json
             --outline -q --quiet --count --text --fields --json-docs --html --force
             --ascii -v --verbose --whole --chunks --lines --file --offset
-            --bytes --end --rules --log --log-dir -r --recursive --include
+            --bytes --end --rules --explain --log --log-dir -r --recursive --include
             -j --jobs --summary' -- "$cur"))
         return
     fi

@@ -86,6 +86,25 @@ inline bool patternSays(const xmlCbs* context, uint16_t flag) {
 /// Whether a pattern suppresses an element `name` without attributes if it
 /// came now as a child of the innermost element (a meta element's name).
 [[gnu::noinline]] bool patternChildSuppressed(xmlCbs* context, const char* name);
+/// A rule by pattern that holds for an element, with the priority of the
+/// alternative that matched (in quarters).
+struct PatternMatch {
+  uint32_t rule;
+  int8_t priority;
+};
+/// For a tool that shows what decided each element (the conversion never
+/// calls it): the rules by pattern that hold for an element `name` with
+/// `attributes` whose start tag comes next, as its start tag will find them,
+/// into `matches` (PatternMatch records; a rule once, at its highest
+/// priority). Nothing while content is suppressed or an element was lost.
+/// 0, or -22; the matching state of the document is left as it was, but for
+/// being made when it was not yet.
+[[gnu::noinline]] [[nodiscard]] int16_t patternMatchesNext(xmlCbs* context, const char* name,
+                                                           const char** attributes,
+                                                           GrowBuffer& matches);
+/// Whether rule `a` at priority `pa` wins over rule `b` at `pb`: the higher
+/// priority, then the first in the file.
+bool patternRuleWins(const PatternSet& set, uint32_t a, int8_t pa, uint32_t b, int8_t pb);
 /// Releases the matching state of a document (convertReset).
 [[gnu::noinline]] void patternStateFree(xmlCbs* context);
 

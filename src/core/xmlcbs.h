@@ -20,6 +20,7 @@ struct FieldValue;
 struct NameIndex;
 struct EncodingCache;
 struct PatternState;
+struct ElementWatch;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -41,6 +42,10 @@ struct FilterStream {
   TstrWord initWord3;
   TstrWord openMode;
   struct xmlCbs* context;
+  // The observer of a watched stream's tags (filter/element_watch.h), set
+  // only by a tool that shows what the conversion decided; null for every
+  // stream of a host.
+  const ElementWatch* watch;
 };
 
 /// The last markup event of a document or style file.

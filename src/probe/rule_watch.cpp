@@ -9,6 +9,7 @@
 
 #include "core/ascii.h"
 #include "core/messages.h"
+#include "style/pattern.h"
 
 namespace probe {
 namespace {
@@ -74,6 +75,10 @@ void takeEntries(RuleWatch& watch, const StyleRules& rules, const RulesMark* bef
   }
 }
 
+std::size_t patternCountOf(const StyleRules* rules) {
+  return rules != nullptr && rules->patterns != nullptr ? patternRuleCount(*rules->patterns) : 0;
+}
+
 // The mark after a start tag; `keyed`: a zone or field element, which may
 // have named an entry that it did not add: the one of `xmltag` (null: any).
 RulesMark markAfter(RuleWatch& watch, const RulesMark& before, bool keyed, const char* xmltag) {
@@ -98,9 +103,28 @@ RulesMark markAfter(RuleWatch& watch, const RulesMark& before, bool keyed, const
     mark.version = rules->version;
     mark.ignoreAll = rules->ignoreAll;
     for (std::size_t i = 0; i < std::size(kLists); ++i) mark.heads[i] = rules->*kLists[i].list;
+    mark.patterns = patternCountOf(rules);
   }
   mark.marks = watch.marksSeen;
   return mark;
+}
+
+// Notes the line of what the tag added: the entries above the heads before
+// it, the rules by pattern past the count before it, ignore-all.
+void noteLines(RuleWatch& watch, const RulesMark& before, unsigned long line) {
+  const StyleRules* rules = watch.context->styleRules;
+  if (rules == nullptr) return;
+  const bool sameRules = rules == before.rules;
+  for (std::size_t i = 0; i < std::size(kLists); ++i) {
+    const StyleRule* stop = sameRules ? before.heads[i] : nullptr;
+    for (const StyleRule* rule = rules->*kLists[i].list; rule != nullptr && rule != stop;
+         rule = rule->next) {
+      watch.entryLines[rule] = line;
+    }
+  }
+  if (!sameRules) watch.patternLines.clear();
+  watch.patternLines.resize(patternCountOf(rules), line);
+  if (rules->ignoreAll != 0 && (!sameRules || before.ignoreAll == 0)) watch.ignoreAllLine = line;
 }
 
 // What a start tag came to: a failure first, then why it was passed over,
@@ -123,6 +147,8 @@ ElementVerdict verdictOf(std::string_view element, RuleSkip skip, int16_t result
       break;
   }
   if (keyed && !changed) return ElementVerdict::kRuleKept;
+  if (asciiEqualNoCase(element, msg::kStyleRule) && !changed)
+    return ElementVerdict::kPatternRefused;
   if (asciiEqualNoCase(element, msg::kStyleVersionElement) && versionBefore && !changed) {
     return ElementVerdict::kVersionKept;
   }
@@ -146,6 +172,7 @@ void onElement(void* arg, const char* element, const char** attributes, unsigned
                      asciiEqualNoCase(seen.element, msg::kStyleField);
   const RulesMark before = watch->last;
   watch->last = markAfter(*watch, before, keyed, keyed ? xmltagOf(attributes) : nullptr);
+  noteLines(*watch, before, line);
   seen.verdict = verdictOf(seen.element, skip, result, keyed, !(watch->last == before),
                            before.version != nullptr);
   watch->seen.push_back(std::move(seen));
@@ -155,7 +182,7 @@ void onElement(void* arg, const char* element, const char** attributes, unsigned
 
 bool RulesMark::operator==(const RulesMark& other) const {
   if (rules != other.rules || version != other.version || ignoreAll != other.ignoreAll ||
-      marks != other.marks) {
+      marks != other.marks || patterns != other.patterns) {
     return false;
   }
   for (std::size_t i = 0; i < std::size(kLists); ++i) {

@@ -13,16 +13,17 @@
 namespace probe {
 
 // What a start tag can change, taken in constant time: the rule set, its
-// version, ignore-all and the head of every list (entries are only ever put
-// at the head), plus, for zone and field elements, the names and override
-// marks of that list (an element that already has a rule can name it, and a
-// field element can mark it, each once).
+// version, ignore-all, the head of every list (entries are only ever put
+// at the head) and the number of rules by pattern, plus, for zone and field elements, the names and
+// override marks of that list (an element that already has a rule can name it, and a field element
+// can mark it, each once).
 struct RulesMark {
   const StyleRules* rules = nullptr;
   const char* version = nullptr;
   uint16_t ignoreAll = 0;
   const StyleRule* heads[std::size(kRuleLists)] = {};
-  std::size_t marks = 0;  // keyed lists: names and override marks of the entries
+  std::size_t marks = 0;     // keyed lists: names and override marks of the entries
+  std::size_t patterns = 0;  // rules by pattern (they are only ever added)
 
   bool operator==(const RulesMark& other) const;
 };
@@ -47,6 +48,11 @@ struct RuleWatch {
   // with ASCII letter case folded, as the loader finds an element's entry: a
   // zone or field element can change only the entry of its own element.
   std::unordered_map<std::string, std::vector<Watched>> open;
+  // The line of the start tag that made each entry, of the rules by pattern
+  // by their number, and of the ignore "*" that set ignore-all.
+  std::unordered_map<const StyleRule*, unsigned long> entryLines;
+  std::vector<unsigned long> patternLines;
+  unsigned long ignoreAllLine = 0;
 };
 
 /// The observer to hand styleLoad: it fills `watch->seen`.

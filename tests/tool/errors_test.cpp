@@ -171,11 +171,12 @@ TEST(HelpTest, ExplainsEveryOptionWithAnExample) {
     EXPECT_NE(text.find("Example: "), std::string::npos) << name << " has no example";
   }
   const std::vector<std::string> expected = {
-      "FILE...",   "-h,--help",  "--version",      "--style",      "--module",  "--json",
-      "--outline", "-q,--quiet", "--count",        "--text",       "--fields",  "--json-docs",
-      "--html",    "--force",    "--ascii",        "-v,--verbose", "--whole",   "--chunks",
-      "--lines",   "--file",     "--offset",       "--bytes",      "--end",     "--rules",
-      "--log",     "--log-dir",  "-r,--recursive", "--include",    "-j,--jobs", "--summary"};
+      "FILE...",   "-h,--help",  "--version", "--style",        "--module",  "--json",
+      "--outline", "-q,--quiet", "--count",   "--text",         "--fields",  "--json-docs",
+      "--html",    "--force",    "--ascii",   "-v,--verbose",   "--whole",   "--chunks",
+      "--lines",   "--file",     "--offset",  "--bytes",        "--end",     "--rules",
+      "--explain", "--log",      "--log-dir", "-r,--recursive", "--include", "-j,--jobs",
+      "--summary"};
   EXPECT_EQ(names, expected);
 }
 

@@ -37,6 +37,7 @@ struct ResolvedPaths {
   std::string styleDir;
   std::string modulePath;
   std::string rulesDir;
+  std::string explainFile;
 };
 
 std::string absolute(const std::string& path) {
@@ -191,6 +192,7 @@ int run(int argc, char** argv, bool stdoutClosed) {
   paths.styleDir = absolute(options.styleDir);
   paths.modulePath = absolute(options.modulePath);
   paths.rulesDir = absolute(options.rulesDir);
+  paths.explainFile = absolute(options.explainFile);
   if (options.version) {
     bool ok = false;
     std::cout << versionReport(paths.modulePath, &ok);
@@ -241,8 +243,10 @@ int run(int argc, char** argv, bool stdoutClosed) {
     }
   }
 
+  const ExplainRequest explain{options.explainFile, paths.explainFile};
   int status = !options.rulesDir.empty()
-                   ? showRules(options.rulesDir, paths.rulesDir)
+                   ? showRules(options.rulesDir, paths.rulesDir,
+                               options.explainFile.empty() ? nullptr : &explain)
                    : convertDocuments(options, paths, inputs, !logPath.empty(), stdoutClosed);
   if (!fruitless.empty() && status == kExitOk) status = kExitFailed;
   // Every stream is gone now, so the filter has closed the log.

@@ -120,6 +120,7 @@ EXAMPLES
   fltxml -q --summary -r examples
   fltxml --lines --end eod examples/broken.xml
   fltxml --rules examples/style
+  fltxml --rules examples/style --explain examples/article.xml
   fltxml -j 3 --style examples/style examples/*.xml
 )";
 
@@ -300,11 +301,20 @@ ParseOutcome parseOptions(int argc, char** argv, ToolOptions* options, std::stri
 
   auto* rules = app.add_option(
       "--rules", o.rulesDir,
-      "Show the rules that the loader builds from DIR/style.xml (each list newest first), "
-      "a warning for every rule element passed over and every attribute that no rule "
-      "reads, with its line; no documents. Exit status 1 when the load fails or drops the "
+      "Show the rules that the loader builds from DIR/style.xml (each list newest first, "
+      "then the rules by pattern with their lines and priorities), a warning for every rule "
+      "element passed over or refused and every attribute that no rule reads, with its "
+      "line; no documents. Exit status 1 when the load fails or drops the "
       "rules. Example: --rules examples/style");
   rules->type_name("DIR")->check(CLI::ExistingDirectory)->group(kGroupRules);
+  auto* explain = app.add_option(
+      "--explain", o.explainFile,
+      "With --rules: then convert FILE under those rules, as a stream would, and tell for "
+      "each of its elements (line and path) what it became and which rule decided it: a rule "
+      "element, or a rule by pattern with its line and priority; \"no rule\" when none did. "
+      "Exit status 1 also when FILE fails to convert. Example: --rules examples/style "
+      "--explain examples/article.xml");
+  explain->type_name("FILE")->check(CLI::ExistingFile)->needs(rules)->group(kGroupRules);
 
   auto* logFlag = app.add_flag(
       "--log", o.log,

@@ -61,6 +61,7 @@ struct ToolOptions {
   std::string styleDir;           // empty: TstrInit without a style directory
   std::string modulePath;         // empty: the default module
   std::string rulesDir;           // set: show the rules of this directory instead
+  std::string explainFile;        // with rulesDir: explain this document under them
   bool log = false;
   std::string logDir;  // empty: the current directory
   unsigned jobs = 1;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "explain_view.h"
 #include "options.h"
 #include "probe/rule_probe.h"
 #include "platform.h"
@@ -82,7 +83,7 @@ std::string describeRules(const RuleSetView& rules) {
     out += count > 0 ? ":\n" : "\n";
     for (const RuleEntry& rule : view.entries) out += "  " + describeEntry(view, rule) + "\n";
   }
-  return out;
+  return out + describePatternRules(rules);
 }
 
 // Why an element was passed over, or what its failure means; empty for one taken.
@@ -113,6 +114,8 @@ std::string warningFor(const ElementSeen& seen) {
              "stays";
     case ElementVerdict::kVersionKept:
       return tag + " changed nothing: the version is already set, and the first one stays";
+    case ElementVerdict::kPatternRefused:
+      return tag + " refused: " + std::string(say::kPatternRuleRefused);
     case ElementVerdict::kTaken:
       break;
   }
@@ -146,9 +149,10 @@ StyleFileState checkStyleFile(const std::string& dir, std::string* problem) {
   return StyleFileState::kReadable;
 }
 
-StyleAnalysis analyseStyle(const std::string& dir) {
+StyleAnalysis analyseStyle(const std::string& dir, const std::string* document) {
   StyleAnalysis analysis;
-  const probe::StyleProbe load = probe::probeStyle(dir);
+  const probe::StyleProbe load =
+      document != nullptr ? probe::probeExplain(dir, *document) : probe::probeStyle(dir);
   if (load.noContext) {
     analysis.problem = "no memory for a context";
     return analysis;
@@ -183,6 +187,12 @@ StyleAnalysis analyseStyle(const std::string& dir) {
   for (const probe::ProbeReport& report : load.reports) {
     analysis.reports.push_back({report.level, report.message, report.messageNull});
   }
+  analysis.explained = load.document.converted;
+  analysis.documentStatus = load.document.status;
+  if (analysis.explained) analysis.explain = explainLines(load.rules, load.document);
+  for (const probe::ProbeReport& report : load.document.reports) {
+    analysis.documentReports.push_back({report.level, report.message, report.messageNull});
+  }
   analysis.started = true;
   return analysis;
 }
@@ -206,7 +216,42 @@ std::string loadOutcome(const StyleAnalysis& analysis) {
   return "loaded (status 0)";
 }
 
-int showRules(const std::string& name, const std::string& dir) {
+namespace {
+
+void printReports(const std::vector<tstrhost::ErrorRecord>& reports) {
+  for (const tstrhost::ErrorRecord& report : reports) {
+    std::string_view message = report.message;
+    while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+    std::cout << "message (level " << report.level << "): " << displayText(message, Escape::kName)
+              << "\n";
+  }
+}
+
+// The explain of the document after the rules: its lines, its reports and its result.
+int showExplain(const StyleAnalysis& analysis, const ExplainRequest& request) {
+  const std::string name = displayName(request.name);
+  if (!analysis.explained) {
+    std::cout << "result: " << name << " " << say::kExplainNotConverted << "\n";
+    return kExitFailed;
+  }
+  std::cout << "explain of " << name << ":\n";
+  for (const std::string& line : analysis.explain) std::cout << "  " << line << "\n";
+  printReports(analysis.documentReports);
+  std::cout.flush();
+  std::cerr << formatErrorReports(request.name, analysis.documentReports);
+  const int16_t status = analysis.documentStatus;
+  std::cout << "result: " << name;
+  if (status == TSTR_STATUS_OK) {
+    std::cout << " converted (status 0)\n";
+    return kExitOk;
+  }
+  std::cout << " failed (status " << status << ": " << statusMeaning(status) << ")\n";
+  return kExitFailed;
+}
+
+}  // namespace
+
+int showRules(const std::string& name, const std::string& dir, const ExplainRequest* explain) {
   const std::string fileName = (fs::path(name) / FLT_XML_STYLE_FILE_NAME).string();
   std::cout << "rules of " << displayName(fileName) << "\n";
   std::string problem;
@@ -215,7 +260,7 @@ int showRules(const std::string& name, const std::string& dir) {
     std::cerr << "fltxml: " << displayName(fileName) << ": " << problem << "\n";
     return kExitFailed;
   }
-  const StyleAnalysis analysis = analyseStyle(dir);
+  const StyleAnalysis analysis = analyseStyle(dir, explain != nullptr ? &explain->path : nullptr);
   if (!analysis.started) {
     std::cout << "result: " << loadOutcome(analysis) << "\n";
     return kExitFailed;
@@ -229,16 +274,14 @@ int showRules(const std::string& name, const std::string& dir) {
     std::cout << "attributes no rule reads (" << analysis.unread.size() << "):\n";
     for (const std::string& line : analysis.unread) std::cout << "  " << line << "\n";
   }
-  for (const tstrhost::ErrorRecord& report : analysis.reports) {
-    std::string_view message = report.message;
-    while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-    std::cout << "message (level " << report.level << "): " << displayText(message, Escape::kName)
-              << "\n";
-  }
+  printReports(analysis.reports);
   std::cout.flush();
   std::cerr << formatErrorReports(fileName, analysis.reports);
   std::cout << "result: " << loadOutcome(analysis) << "\n";
-  return analysis.status != TSTR_STATUS_OK || analysis.dropped ? kExitFailed : kExitOk;
+  const int status = analysis.status != TSTR_STATUS_OK || analysis.dropped ? kExitFailed : kExitOk;
+  if (explain == nullptr) return status;
+  const int explained = showExplain(analysis, *explain);
+  return status != kExitOk ? status : explained;
 }
 
 }  // namespace fltxml

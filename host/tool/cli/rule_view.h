@@ -35,10 +35,23 @@ struct StyleAnalysis {
   std::vector<std::string> warnings;  // "line N: ..." per element passed over
   std::vector<std::string> unread;    // "line N: ..." per attribute that no rule reads
   std::vector<tstrhost::ErrorRecord> reports;
+  // With a document: it was converted under the rules, and what decided each element.
+  bool explained = false;
+  int16_t documentStatus = 0;
+  std::vector<std::string> explain;  // "line L PATH: ..." per element
+  std::vector<tstrhost::ErrorRecord> documentReports;
 };
 
-/// Loads `dir`/style.xml through the rule probe, as TstrInit would; `dir` is absolute.
-StyleAnalysis analyseStyle(const std::string& dir);
+/// Loads `dir`/style.xml through the rule probe, as TstrInit would; `dir` is
+/// absolute. With `document` (a file), converts it under the rules when they
+/// load, and explains each of its elements.
+StyleAnalysis analyseStyle(const std::string& dir, const std::string* document = nullptr);
+
+/// A document to explain under the rules: its name as given and its path.
+struct ExplainRequest {
+  std::string name;
+  std::string path;
+};
 
 /// What the analysis means for a conversion, one sentence.
 std::string loadOutcome(const StyleAnalysis& analysis);
@@ -51,8 +64,10 @@ std::string failedLoadOutcome(int16_t status);
 /// go to standard error. `name` is the directory as the user gave it. Returns
 /// the exit status: 0 when the rules (or no rules, for a missing or empty
 /// file) are in place, 1 when the file is refused, the load failed or dropped
-/// the rules.
-int showRules(const std::string& name, const std::string& dir);
+/// the rules. With `explain`, then the explain of its document (see
+/// explain_view.h), and 1 also when that document fails to convert.
+int showRules(const std::string& name, const std::string& dir,
+              const ExplainRequest* explain = nullptr);
 
 }  // namespace fltxml
 

@@ -47,6 +47,25 @@ inline constexpr std::string_view kTemporaryFile = "temporary file: ";
 inline constexpr std::string_view kConverted = "converted";
 inline constexpr std::string_view kFailed = "failed";
 
+// The rule view; the first follows "line N: <rule> refused: ".
+inline constexpr std::string_view kPatternRuleRefused =
+    "its pattern or an attribute is not supported (the loader's message below says which)";
+
+// A rule by pattern that says nothing it could do.
+inline constexpr std::string_view kNoAction = "no action";
+// What --explain says of an element; kExplainNoRule comes before what it
+// became when no rule decided any of it.
+inline constexpr std::string_view kExplainNoRule = "no rule: ";
+inline constexpr std::string_view kExplainInsideSuppressed =
+    "inside suppressed content: no rule is asked";
+inline constexpr std::string_view kExplainAfterFailure =
+    "after the conversion failed: no tokens, no rule is asked";
+inline constexpr std::string_view kExplainLost = "not converted: no memory for it";
+inline constexpr std::string_view kExplainInsideNoIndex = "inside a NoIndex zone: no field";
+// Follows "result: NAME " when the rules did not load, so no document is converted.
+inline constexpr std::string_view kExplainNotConverted =
+    "not explained: the rules did not load, so TstrInit fails and no document is converted";
+
 // `fltxml index` and `fltxml search` where the build has no Xapian; follows
 // "fltxml: COMMAND".
 inline constexpr std::string_view kIndexNotBuilt =
