@@ -18,5 +18,4 @@ void convertReset(xmlCbs* context) {
   state.noIndexDepth = 0;
   state.lostDepth = 0;
   state.metaName = nullptr;
-  state.ruleSlots = RuleSlotCache{};
 }

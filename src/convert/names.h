@@ -30,10 +30,8 @@ enum ElementRulesFrom : uint8_t {
   kRulesLists = 2,    // no table: every question searches the lists
 };
 
-/// Finds the element's rules: a name whose first letter no rule has, none; a
-/// name among the last few seen, from the context's cache; else from the
-/// table's hash, and the name then goes in the cache. Without a table the
-/// lists are searched at each question.
+/// Finds the element's rules: its slot of the rule table, or without a table
+/// the lists are searched at each question.
 void elementRulesLookUp(xmlCbs* context, ZoneEntry* element);
 
 /// Finds the element's rules when it is first asked.

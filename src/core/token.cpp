@@ -129,6 +129,13 @@ char* textsOf(TstrToken* token) { return reinterpret_cast<char*>(token + 1); }
   return token;
 }
 
+// tokenObtain out of line, for the makers of a run: a token that was not
+// opened for keeps the run's code small.
+[[gnu::noinline]] TstrToken* tokenObtainApart(xmlCbs* context, int16_t kind, size_t room,
+                                              int16_t* status) {
+  return tokenObtain(context, kind, room, status);
+}
+
 [[gnu::always_inline]] inline void placeValues(TstrToken& token, const TokenLayout& layout,
                                                TstrWord first, TstrWord second, TstrWord third,
                                                int16_t flag) {
@@ -285,7 +292,7 @@ bool TokenRun::open(size_t bytes) {
                                                          int16_t* status) {
   if (room > left_ || slab_ != context_->tokenSlabs.current || slotBytes(room) > left_)
       [[unlikely]] {
-    return tokenObtain(context_, kind, room, status);
+    return tokenObtainApart(context_, kind, room, status);
   }
   const size_t bytes = slotBytes(room);
   left_ -= bytes;

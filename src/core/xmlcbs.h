@@ -20,8 +20,6 @@ struct FieldValue;
 struct NameIndex;
 struct EncodingCache;
 struct PatternState;
-struct RuleTable;
-struct RuleSlot;
 
 // Fixed buffer sizes, including the terminating NUL.
 inline constexpr size_t kMsgBufSize = 1024;
@@ -77,20 +75,6 @@ using ParserRelease = void (*)(XML_ParserStruct* parser);
 using ParserRecycle = bool (*)(xmlCbs* context, XML_ParserStruct* parser);
 using RulesRelease = void (*)(xmlCbs* context);
 
-/// The rule-table slots of the names last seen: names shorter than
-/// kNameBytes, zero-padded, each with its slot (null: the name has no rule).
-struct RuleSlotCache {
-  static constexpr size_t kEntries = 8;
-  static constexpr size_t kNameBytes = 16;
-  struct Entry {
-    uint64_t name[kNameBytes / 8];
-    const RuleSlot* slot;
-  };
-  const RuleTable* table;  // the table the slots are of; null: empty
-  uint32_t next;           // the entry replaced next
-  Entry entries[kEntries];
-};
-
 /// The conversion's state of the document in progress. Written and reset
 /// only by convert (convertReset, convert/convert.h); core makes it zero with
 /// the context and does not touch it.
@@ -117,10 +101,6 @@ struct ConvertState {
   // by convertInputMoved).
   const char* inputBegin;
   const char* inputEnd;
-  // The rule-table slots of the element names last seen (convert/names.h),
-  // for the rules of `ruleTable`: a name met again finds its slot here
-  // before any hash. Emptied by convertReset.
-  RuleSlotCache ruleSlots;
 };
 
 /// The filter's state of the document being fed. Written only by filter,

@@ -1,7 +1,6 @@
-// An open element's rules, found once per element: through the cache of the
-// names last seen they are the rules the table gives, for names of every
-// length about the cache's key words, in any letter case, after the cache
-// has turned over, and for another rule set than the one the cache holds.
+// An open element's rules, found once per element at its first question:
+// the rules the lists give for its name, for names of every length, in any
+// letter case, and from the rule set in use when several were made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,8 +26,7 @@ const char* const kRuled[] = {"a",
                               "em",
                               "note",
                               "author"};
-// Met in this order: names met again soon after (served by the cache) and
-// more names than it holds (so that it turns over); some have no rule.
+// Met in this order, some again soon after, some without a rule.
 const char* const kMet[] = {"a",
                             "abcdefghX1",
                             "abcdefghX2",
@@ -99,7 +97,7 @@ class ElementRulesTest : public ::testing::Test {
   std::vector<StyleRules*> sets_;
 };
 
-TEST_F(ElementRulesTest, CachedNamesGetTheRulesOfTheirName) {
+TEST_F(ElementRulesTest, EveryElementGetsTheRulesOfItsName) {
   makeRules("-1");
   for (int round = 0; round < 3; ++round) {
     for (const char* name : kMet) {
@@ -109,10 +107,10 @@ TEST_F(ElementRulesTest, CachedNamesGetTheRulesOfTheirName) {
   }
 }
 
-TEST_F(ElementRulesTest, AnotherRuleSetIsNotAnsweredFromTheCache) {
+TEST_F(ElementRulesTest, ElementsGetTheRulesOfTheSetInUse) {
   StyleRules* first = makeRules("-1");
   StyleRules* second = makeRules("-2");
-  // Fewer names than the cache holds, each met twice under each set.
+  // A few names, each met twice under each set.
   const char* const met[] = {"abcdefghX1", "title", "p", "a", "abcdefghX1", "title", "p", "a"};
   for (StyleRules* rules : {first, second, first}) {
     context_->styleRules = rules;
