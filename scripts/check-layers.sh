@@ -61,6 +61,7 @@ unit_layers=(
   'pattern_*' style
   'support/rules_text.h' style
   'entity_*' convert
+  'element_rules_*' convert
   'field_value_*' convert
   'log_mirror_*' convert
   'probe_*' probe

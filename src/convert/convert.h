@@ -69,6 +69,17 @@ struct TagLengths {
   size_t of(const char** attributes, size_t at) const {
     return at < count ? texts[at] : std::strlen(attributes[at]);
   }
+  /// The bytes of the slots of a start tag's tokens (zone end and begin named
+  /// `zone` bytes, the attributes, the markup) once `markupKnown`; more than
+  /// kLargeSlot when some text is that long.
+  size_t startTagBytes(size_t zone) const {
+    if (zone > kLargeSlot || markup > kLargeSlot || name > kLargeSlot) return kLargeSlot + 1;
+    size_t bytes = 2 * TokenRun::zoneBytes(zone) + TokenRun::markupBytes(name + 2 + markup);
+    for (size_t at = 0; at < count; at += 2) {
+      bytes += TokenRun::zoneAttrBytes(texts[at], texts[at + 1]);
+    }
+    return bytes;
+  }
 };
 
 /// The zone name of an open element: its zone rule's name, or its own.
@@ -77,7 +88,10 @@ TokenText zoneNameFor(xmlCbs* context, ZoneEntry* element);
 /// made at the same time so that a zone that began is sure to end: 0, -2 or -22
 /// (nothing passed on). Each token holds its copy of the name in its own block.
 [[nodiscard]] int16_t zoneBegin(xmlCbs* context, TokenText name, TstrToken** end);
+/// zoneBegin with the tokens made in `run` (a start tag's tokens made together).
+[[nodiscard]] int16_t zoneBegin(xmlCbs* context, TokenRun& run, TokenText name, TstrToken** end);
 [[nodiscard]] int16_t emitZoneAttr(xmlCbs* context, TokenText name, TokenText value);
+[[nodiscard]] int16_t emitZoneAttr(xmlCbs* context, TokenRun& run, TokenText name, TokenText value);
 /// The breaks (and at a start tag the NoIndex zone) of the top element's start or end tag.
 [[nodiscard]] int16_t emitBreaks(xmlCbs* context, bool endTag);
 /// Ends the NoIndex zone that the top element's start tag began (its end token
@@ -90,6 +104,9 @@ void emitNoIndexEnd(xmlCbs* context);
 /// `lengths`, or an end tag (both null).
 [[nodiscard]] int16_t emitMarkupTag(xmlCbs* context, TokenText name, const char** attributes,
                                     const TagLengths* lengths);
+/// emitMarkupTag with the token made in `run`.
+[[nodiscard]] int16_t emitMarkupTag(xmlCbs* context, TokenRun& run, TokenText name,
+                                    const char** attributes, const TagLengths* lengths);
 int16_t attrFind(const xmlCbs* context, const char** attributes, const char* name,
                  const char** result);
 [[nodiscard]] int16_t handleMeta(xmlCbs* context, const char** attributes);

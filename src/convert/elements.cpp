@@ -8,20 +8,24 @@ namespace {
 void emitStartTag(xmlCbs* context, const char* name, const char** attributes) {
   context->convert.lastEvent = kEventStartTag;
   ZoneEntry* element = context->zoneStack;
-  context->convert.status = zoneBegin(context, zoneNameFor(context, element), &element->zoneEnd);
-  if (context->convert.status != kStatusOk) return;
-  logStartTag(context, name, attributes);
+  // Every length is measured once, and the tokens are carved together when they fit.
+  const TokenText zone = zoneNameFor(context, element);
   TagLengths lengths;
   lengths.name = zoneNameLength(element);  // the element's name is `name`
   lengths.measure(attributes);
+  TokenRun run(context);
+  if (lengths.markupKnown) static_cast<void>(run.open(lengths.startTagBytes(zone.length)));
+  context->convert.status = zoneBegin(context, run, zone, &element->zoneEnd);
+  if (context->convert.status != kStatusOk) return;
+  logStartTag(context, name, attributes);
   size_t text = 0;
   for (const char** pair = attributes; pair[0] != nullptr; pair += 2, text += 2) {
     context->convert.status =
-        emitZoneAttr(context, {pair[0], lengths.of(attributes, text)},
+        emitZoneAttr(context, run, {pair[0], lengths.of(attributes, text)},
                      {pair[1], pair[1] != nullptr ? lengths.of(attributes, text + 1) : 0});
     if (context->convert.status != kStatusOk) return;
   }
-  context->convert.status = emitMarkupTag(context, {name, lengths.name}, attributes, &lengths);
+  context->convert.status = emitMarkupTag(context, run, {name, lengths.name}, attributes, &lengths);
   if (context->convert.status != kStatusOk) return;
   if (asciiEqualNoCase({name, lengths.name}, msg::kMetaElement) && attributes[0] != nullptr) {
     context->convert.status = handleMeta(context, attributes);

@@ -17,6 +17,12 @@ char* append(char* at, const char* text, size_t length) {
 
 int16_t emitMarkupTag(xmlCbs* context, TokenText name, const char** attributes,
                       const TagLengths* lengths) {
+  TokenRun run(context);
+  return emitMarkupTag(context, run, name, attributes, lengths);
+}
+
+int16_t emitMarkupTag(xmlCbs* context, TokenRun& run, TokenText name, const char** attributes,
+                      const TagLengths* lengths) {
   if (context == nullptr || name.bytes == nullptr) return kStatusBadArg;
   const bool endTag = attributes == nullptr;
   size_t length = 0;
@@ -39,8 +45,7 @@ int16_t emitMarkupTag(xmlCbs* context, TokenText name, const char** attributes,
   // The tag is written into its token's own block.
   int16_t status = kStatusOk;
   char* at = nullptr;
-  TstrToken* token =
-      tokenMakeRoom(context, TOK_MARKUP, length, static_cast<TstrWord>(length), &at, &status);
+  TstrToken* token = run.markup(length, &at, &status);
   if (token == nullptr) return status;
   // One pass over measured lengths; the frame bytes are stored, not copied.
   if (endTag) {

@@ -30,16 +30,13 @@ enum ElementRulesFrom : uint8_t {
   kRulesLists = 2,    // no table: every question searches the lists
 };
 
+/// Finds the element's rules: its slot of the rule table, or without a table
+/// the lists are searched at each question.
+void elementRulesLookUp(xmlCbs* context, ZoneEntry* element);
+
 /// Finds the element's rules when it is first asked.
-inline void elementRulesFind(const xmlCbs* context, ZoneEntry* element) {
-  if (element->rulesFrom != kRulesUnknown) return;
-  const RuleTable* table = context->styleRules != nullptr ? context->styleRules->table : nullptr;
-  if (table != nullptr && element->elementName != nullptr) {
-    element->rules = ruleTableSlot(*table, element->elementName);
-    element->rulesFrom = kRulesTable;
-  } else {
-    element->rulesFrom = kRulesLists;
-  }
+inline void elementRulesFind(xmlCbs* context, ZoneEntry* element) {
+  if (element->rulesFrom == kRulesUnknown) elementRulesLookUp(context, element);
 }
 
 /// The open element's first rule in `List`, or null.

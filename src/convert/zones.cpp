@@ -48,11 +48,16 @@ TokenText zoneNameFor(xmlCbs* context, ZoneEntry* element) {
 }
 
 int16_t zoneBegin(xmlCbs* context, TokenText name, TstrToken** end) {
+  TokenRun run(context);
+  return zoneBegin(context, run, name, end);
+}
+
+int16_t zoneBegin(xmlCbs* context, TokenRun& run, TokenText name, TstrToken** end) {
   if (context == nullptr || name.bytes == nullptr || end == nullptr) return kStatusBadArg;
   int16_t status = kStatusOk;
-  TstrToken* endToken = tokenMakeCopy(context, TOK_ZONE, name, {}, 0, kZoneEnd, &status);
+  TstrToken* endToken = run.zone(name, kZoneEnd, &status);
   if (endToken == nullptr) return status;
-  TstrToken* begin = tokenMakeCopy(context, TOK_ZONE, name, {}, 0, kZoneBegin, &status);
+  TstrToken* begin = run.zone(name, kZoneBegin, &status);
   if (begin == nullptr) {
     tokenRelease(context, endToken);
     return status;
@@ -63,11 +68,19 @@ int16_t zoneBegin(xmlCbs* context, TokenText name, TstrToken** end) {
 }
 
 int16_t emitZoneAttr(xmlCbs* context, TokenText name, TokenText value) {
+  TokenRun run(context);
+  return emitZoneAttr(context, run, name, value);
+}
+
+int16_t emitZoneAttr(xmlCbs* context, TokenRun& run, TokenText name, TokenText value) {
   if (context == nullptr || name.bytes == nullptr || value.bytes == nullptr ||
       context->convert.lastEvent != kEventStartTag) {
     return kStatusBadArg;
   }
-  return emitTokenCopy(context, TOK_ZONEATTR, name, value, static_cast<TstrWord>(value.length), 0);
+  int16_t status = kStatusOk;
+  TstrToken* token = run.zoneAttr(name, value, &status);
+  if (token != nullptr) tokenPass(context, token);
+  return status;
 }
 
 StyleRule* endRuleFromLists(xmlCbs* context, StyleRule* StyleRules::*list, const char* name,

@@ -101,6 +101,14 @@ inline void put(TstrToken& token, Word word, TstrWord value) {
 // Where a token's copied texts begin.
 char* textsOf(TstrToken* token) { return reinterpret_cast<char*>(token + 1); }
 
+// The words of a carved record that do not depend on the payload; the slot counts as a block.
+[[gnu::always_inline]] inline void recordStart(xmlCbs* context, TstrToken* token, int16_t kind) {
+  ++context->allocCount;
+  std::memset(token, 0, sizeof(TstrToken));
+  token->kind = kind;
+  token->owner = context->hostHandle;
+}
+
 // Carves a token with `room` bytes for copied texts and fills the words that
 // do not depend on the payload.
 [[gnu::always_inline]] inline TstrToken* tokenObtain(xmlCbs* context, int16_t kind, size_t room,
@@ -109,19 +117,23 @@ char* textsOf(TstrToken* token) { return reinterpret_cast<char*>(token + 1); }
     *status = kStatusNoMemory;
     return nullptr;
   }
-  const size_t bytes = (sizeof(TstrToken) + room + kSlotGrain - 1) / kSlotGrain * kSlotGrain;
+  const size_t bytes = TokenRun::slotBytes(room);
   auto* token = static_cast<TstrToken*>(
       slabCarveFast(context->tokenSlabs, bytes, osFaultsInUse.load(std::memory_order_relaxed)));
   if (token == nullptr) {
     *status = kStatusNoMemory;
     return nullptr;
   }
-  ++context->allocCount;
-  std::memset(token, 0, sizeof(TstrToken));
-  token->kind = kind;
-  token->owner = context->hostHandle;
+  recordStart(context, token, kind);
   *status = kStatusOk;
   return token;
+}
+
+// tokenObtain out of line, for the makers of a run: a token that was not
+// opened for keeps the run's code small.
+[[gnu::noinline]] TstrToken* tokenObtainApart(xmlCbs* context, int16_t kind, size_t room,
+                                              int16_t* status) {
+  return tokenObtain(context, kind, room, status);
 }
 
 [[gnu::always_inline]] inline void placeValues(TstrToken& token, const TokenLayout& layout,
@@ -165,6 +177,18 @@ namespace {
 
 // The makers for the layout at `L` of kTokenLayouts: with the
 // layout a constant, the placing by kind costs no table walk and no switch.
+// Copies the texts into a carved token and places the values by the layout at `L`.
+template <size_t L>
+[[gnu::always_inline]] inline void copyPlace(TstrToken* token, size_t firstRoom, TokenText first,
+                                             size_t secondRoom, TokenText second, TstrWord third,
+                                             int16_t flag) {
+  constexpr TokenLayout layout = kTokenLayouts[L];
+  char* at = textsOf(token);
+  const TstrWord firstWord = copyText(at, firstRoom, first);
+  const TstrWord secondWord = copyText(at, secondRoom, second);
+  placeValues(*token, layout, firstWord, secondWord, third, flag);
+}
+
 template <size_t L>
 TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWord third,
                      int16_t flag, int16_t* status) {
@@ -177,11 +201,18 @@ TstrToken* copyMaker(xmlCbs* context, TokenText first, TokenText second, TstrWor
   }
   TstrToken* token = tokenObtain(context, layout.kind, firstRoom + secondRoom, status);
   if (token == nullptr) return nullptr;
-  char* at = textsOf(token);
-  const TstrWord firstWord = copyText(at, firstRoom, first);
-  const TstrWord secondWord = copyText(at, secondRoom, second);
-  placeValues(*token, layout, firstWord, secondWord, third, flag);
+  copyPlace<L>(token, firstRoom, first, secondRoom, second, third, flag);
   return token;
+}
+
+// Leaves room for the second text of a carved token and places the values.
+template <size_t L>
+[[gnu::always_inline]] inline void roomPlace(TstrToken* token, size_t secondLength, TstrWord third,
+                                             char** room) {
+  constexpr TokenLayout layout = kTokenLayouts[L];
+  *room = textsOf(token);
+  (*room)[secondLength] = '\0';
+  placeValues(*token, layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
 }
 
 template <size_t L>
@@ -198,9 +229,7 @@ TstrToken* roomMaker(xmlCbs* context, size_t secondLength, TstrWord third, char*
     }
     TstrToken* token = tokenObtain(context, layout.kind, secondLength + 1, status);
     if (token == nullptr) return nullptr;
-    *room = textsOf(token);
-    (*room)[secondLength] = '\0';
-    placeValues(*token, layout, 0, reinterpret_cast<TstrWord>(*room), third, 0);
+    roomPlace<L>(token, secondLength, third, room);
     return token;
   }
 }
@@ -245,6 +274,70 @@ TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, Tst
     return nullptr;
   }
   return kRoomMakers[at](context, secondLength, third, room, status);
+}
+
+bool TokenRun::open(size_t bytes) {
+  TokenSlab* slab = context_->tokenSlabs.current;
+  if (bytes > kLargeSlot || context_->allocCount < 0 || slab == nullptr ||
+      osFaultsInUse.load(std::memory_order_relaxed) ||
+      static_cast<size_t>(slab->end - slab->bump) < bytes) {
+    return false;
+  }
+  slab_ = slab;
+  left_ = bytes;
+  return true;
+}
+
+[[gnu::always_inline]] inline TstrToken* TokenRun::carve(int16_t kind, size_t room,
+                                                         int16_t* status) {
+  if (room > left_ || slab_ != context_->tokenSlabs.current || slotBytes(room) > left_)
+      [[unlikely]] {
+    return tokenObtainApart(context_, kind, room, status);
+  }
+  const size_t bytes = slotBytes(room);
+  left_ -= bytes;
+  auto* token = static_cast<TstrToken*>(slabCarveAt(slab_, bytes));
+  recordStart(context_, token, kind);
+  *status = kStatusOk;
+  return token;
+}
+
+TstrToken* TokenRun::zone(TokenText name, int16_t edge, int16_t* status) {
+  constexpr size_t kAt = kLayoutIndex[TOK_ZONE - kFirstKind];
+  if (name.length > SIZE_MAX / 2) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
+  const size_t room = name.length + 1;
+  TstrToken* token = carve(TOK_ZONE, room, status);
+  if (token != nullptr) copyPlace<kAt>(token, room, name, 0, {}, 0, edge);
+  return token;
+}
+
+TstrToken* TokenRun::zoneAttr(TokenText name, TokenText value, int16_t* status) {
+  constexpr size_t kAt = kLayoutIndex[TOK_ZONEATTR - kFirstKind];
+  if (name.length > SIZE_MAX / 4 || value.length > SIZE_MAX / 4) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
+  const size_t nameRoom = name.length + 1;
+  const size_t valueRoom = value.length + 1;
+  TstrToken* token = carve(TOK_ZONEATTR, nameRoom + valueRoom, status);
+  if (token != nullptr) {
+    copyPlace<kAt>(token, nameRoom, name, valueRoom, value, static_cast<TstrWord>(value.length), 0);
+  }
+  return token;
+}
+
+TstrToken* TokenRun::markup(size_t length, char** room, int16_t* status) {
+  constexpr size_t kAt = kLayoutIndex[TOK_MARKUP - kFirstKind];
+  if (length == SIZE_MAX) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
+  TstrToken* token = carve(TOK_MARKUP, length + 1, status);
+  if (token != nullptr) roomPlace<kAt>(token, length, static_cast<TstrWord>(length), room);
+  return token;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "core/token_slab.h"
 #include "core/xmlcbs.h"
 
 /// Makes one token of `kind` without passing it on. `first` and `second` hold
@@ -32,6 +33,43 @@ struct TokenText {
 /// a NUL as the second, which the caller fills through `*room` before passing it on.
 [[nodiscard]] TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength,
                                        TstrWord third, char** room, int16_t* status);
+/// Tokens made one after another with their lengths measured beforehand (a
+/// start tag's zone end and begin, attributes and markup): each maker places
+/// its kind's values with no dispatch by kind. `open` takes the room of them
+/// all from the slab the stream carves from, when that slab has it, they are
+/// small (kLargeSlot in all) and no fault injection is in use; the makers then
+/// carve from it with no further test of the slabs. A token that does not
+/// fit what was opened is made as any other (and may then fail: null, with
+/// `status` -22), so the tokens and failures are the same either way.
+class TokenRun {
+ public:
+  explicit TokenRun(xmlCbs* context) : context_(context) {}
+  /// Bytes of the slot of a token whose texts take `room` bytes, NULs included.
+  static constexpr size_t slotBytes(size_t room) {
+    return (sizeof(TstrToken) + room + kSlotGrain - 1) / kSlotGrain * kSlotGrain;
+  }
+  /// Bytes of the slots of a zone token named `nameLength` bytes, an
+  /// attribute token and a markup token of `length` bytes.
+  static constexpr size_t zoneBytes(size_t nameLength) { return slotBytes(nameLength + 1); }
+  static constexpr size_t zoneAttrBytes(size_t nameLength, size_t valueLength) {
+    return slotBytes(nameLength + valueLength + 2);
+  }
+  static constexpr size_t markupBytes(size_t length) { return slotBytes(length + 1); }
+  /// Takes `bytes` (the sum of the slots to come) at once: whether it could.
+  bool open(size_t bytes);
+  /// A zone token (TOK_ZONE) named `name`, its edge kZoneBegin or kZoneEnd.
+  [[nodiscard]] TstrToken* zone(TokenText name, int16_t edge, int16_t* status);
+  /// An attribute token (TOK_ZONEATTR).
+  [[nodiscard]] TstrToken* zoneAttr(TokenText name, TokenText value, int16_t* status);
+  /// A markup token with room for `length` bytes, which the caller fills.
+  [[nodiscard]] TstrToken* markup(size_t length, char** room, int16_t* status);
+
+ private:
+  TstrToken* carve(int16_t kind, size_t room, int16_t* status);
+  xmlCbs* context_;
+  TokenSlab* slab_ = nullptr;
+  size_t left_ = 0;  // bytes opened and not carved yet
+};
 /// tokenMakeCopy, then passed on: 0, -2 or -22.
 [[nodiscard]] int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first,
                                     TokenText second, TstrWord third, int16_t flag);

@@ -14,6 +14,7 @@
 #include "filter/entries.h"
 #include "core/messages.h"
 #include "core/core.h"
+#include "core/token_slab.h"
 #include "core/zone_stack.h"
 
 namespace {
@@ -366,6 +367,117 @@ TEST_F(ContextTest, CopiedTextsLiveInTheTokensOwnBlock) {
   osFaultHeap(1);
   EXPECT_EQ(emitTokenCopy(context.get(), TOK_ZONE, {"z", 1}, {}, 0, 0), kStatusNoMemory);
   EXPECT_EQ(context->allocCount, start);
+}
+
+// Whether `token` and its slot of `bytes` lie inside the carved part of one
+// of the context's slabs.
+bool insideASlab(const xmlCbs* context, const TstrToken* token, size_t bytes) {
+  const char* at = reinterpret_cast<const char*>(token);
+  for (const TokenSlab* slab = context->tokenSlabs.index.all; slab != nullptr; slab = slab->next) {
+    if (at >= slab->slots && at + bytes <= slab->bump && slab->bump <= slab->end) return true;
+  }
+  return false;
+}
+
+// A start tag's tokens made in a run are the tokens made one by one, whatever
+// room was opened: all of it, none, too little for the last token, a slab
+// nearly full, or faults in use (the run then takes nothing and each token is
+// an allocation that can fail).
+TEST_F(ContextTest, TokensOfARunAreTheTokensMadeOneByOne) {
+  const TokenText zone{"zone", 4};
+  const TokenText name{"id", 2};
+  const TokenText value{"v1", 2};
+  const size_t allBytes = 2 * TokenRun::zoneBytes(zone.length) +
+                          TokenRun::zoneAttrBytes(name.length, value.length) +
+                          TokenRun::markupBytes(3);
+  struct RunCase {
+    const char* what;
+    size_t below;   // small tokens carved first until the current slab has less room, or 0
+    size_t opened;  // bytes asked for
+    bool opens;
+  };
+  const RunCase cases[] = {
+      {"all opened", 0, allBytes, true},
+      {"nothing opened", 0, 0, true},
+      {"the markup does not fit", 0, allBytes - TokenRun::markupBytes(3), true},
+      {"more than a large slot", 0, kLargeSlot + 1, false},
+      {"a slab nearly full", allBytes, allBytes, false},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContextPtr context = makeContext();
+    const int32_t start = context->allocCount;
+    int16_t status = kStatusOk;
+    // A token first, so that the stream has a slab to carve from.
+    std::vector<TstrToken*> filler{
+        tokenMakeCopy(context.get(), TOK_ZONE, zone, {}, 0, kZoneEnd, &status)};
+    while (c.below != 0 && static_cast<size_t>(context->tokenSlabs.current->end -
+                                               context->tokenSlabs.current->bump) >= c.below) {
+      filler.push_back(tokenMakeCopy(context.get(), TOK_ZONE, zone, {}, 0, 0, &status));
+      ASSERT_NE(filler.back(), nullptr);
+    }
+    TokenRun run(context.get());
+    EXPECT_EQ(run.open(c.opened), c.opens && context->tokenSlabs.current != nullptr);
+    TstrToken* made[4] = {run.zone(zone, kZoneEnd, &status), run.zone(zone, kZoneBegin, &status),
+                          run.zoneAttr(name, value, &status), nullptr};
+    char* room = nullptr;
+    made[3] = run.markup(3, &room, &status);
+    ASSERT_NE(made[3], nullptr);
+    std::memcpy(room, "<a>", 3);
+    TstrToken* alone[4] = {tokenMakeCopy(context.get(), TOK_ZONE, zone, {}, 0, kZoneEnd, &status),
+                           tokenMakeCopy(context.get(), TOK_ZONE, zone, {}, 0, kZoneBegin, &status),
+                           tokenMakeCopy(context.get(), TOK_ZONEATTR, name, value,
+                                         static_cast<TstrWord>(value.length), 0, &status),
+                           tokenMakeRoom(context.get(), TOK_MARKUP, 3, 3, &room, &status)};
+    ASSERT_NE(alone[3], nullptr);
+    std::memcpy(room, "<a>", 3);
+    const size_t bytes[4] = {TokenRun::zoneBytes(4), TokenRun::zoneBytes(4),
+                             TokenRun::zoneAttrBytes(2, 2), TokenRun::markupBytes(3)};
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_NE(made[i], nullptr);
+      ASSERT_NE(alone[i], nullptr);
+      EXPECT_TRUE(insideASlab(context.get(), made[i], bytes[i])) << i;
+      EXPECT_EQ(made[i]->kind, alone[i]->kind);
+      EXPECT_EQ(made[i]->owner, alone[i]->owner);
+      EXPECT_EQ(made[i]->flags, alone[i]->flags);
+      EXPECT_EQ(made[i]->textLen, alone[i]->textLen);
+      EXPECT_EQ(made[i]->dataB, alone[i]->dataB);
+      EXPECT_EQ(made[i]->dataC, alone[i]->dataC);
+      EXPECT_EQ(made[i]->text == nullptr ? "" : std::string(made[i]->text),
+                alone[i]->text == nullptr ? "" : std::string(alone[i]->text));
+      for (auto word : {&TstrToken::dataA, &TstrToken::dataD}) {
+        const auto* mine = reinterpret_cast<const char*>(made[i]->*word);
+        const auto* theirs = reinterpret_cast<const char*>(alone[i]->*word);
+        EXPECT_EQ(mine == nullptr, theirs == nullptr);
+        if (mine != nullptr && theirs != nullptr) {
+          EXPECT_STREQ(mine, theirs);
+        }
+      }
+    }
+    if (c.opens && c.below == 0 && c.opened == allBytes) {
+      for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(reinterpret_cast<char*>(made[i]),
+                  reinterpret_cast<char*>(made[i - 1]) + bytes[i - 1])
+            << "carved one after another";
+      }
+    }
+    for (TstrToken* token : made) EXPECT_EQ(tokenRelease(context.get(), token), kStatusOk);
+    for (TstrToken* token : alone) EXPECT_EQ(tokenRelease(context.get(), token), kStatusOk);
+    for (TstrToken* token : filler) EXPECT_EQ(tokenRelease(context.get(), token), kStatusOk);
+    EXPECT_EQ(context->allocCount, start);
+  }
+  // Under fault injection nothing is opened, and each token can fail as any other.
+  ContextPtr context = makeContext();
+  int16_t status = kStatusOk;
+  TstrToken* first = tokenMakeCopy(context.get(), TOK_ZONE, zone, {}, 0, kZoneEnd, &status);
+  ASSERT_NE(first, nullptr);
+  TokenRun run(context.get());
+  osFaultHeap(1);
+  EXPECT_FALSE(run.open(allBytes));
+  EXPECT_EQ(run.zone(zone, kZoneEnd, &status), nullptr);
+  EXPECT_EQ(status, kStatusNoMemory);
+  osFaultHeap(0);
+  EXPECT_EQ(tokenRelease(context.get(), first), kStatusOk);
 }
 
 // A host stream object whose filter stream keeps made tokens.
