@@ -6,6 +6,7 @@
 // when released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,13 +148,32 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
+// Records what reaches the sink; with `readsMade` false it is shown no made
+// token, which the stream then only counts.
 class Recorder : public tstrhost::TokenSink {
  public:
+  explicit Recorder(bool readsMade = true) : readsMade_(readsMade) {}
   void take(const tstrhost::TokenView& token) override {
     seen.push_back({token.kind, token.origin});
   }
+  bool readsMade() const override { return readsMade_; }
   std::vector<Seen> seen;
+
+ private:
+  bool readsMade_;
 };
+
+// What a sink that reads every token sees, less the made tokens.
+std::vector<Seen> withoutMade(std::vector<Seen> seen) {
+  std::erase_if(seen, [](const Seen& one) { return one.origin == TokenOrigin::kMade; });
+  return seen;
+}
+
+std::size_t madeIn(const std::vector<Seen>& seen, int16_t kind) {
+  return static_cast<std::size_t>(std::count_if(seen.begin(), seen.end(), [kind](const Seen& one) {
+    return one.origin == TokenOrigin::kMade && one.kind == kind;
+  }));
+}
 
 struct ProtocolCase {
   std::string name;
@@ -179,6 +199,37 @@ TEST_P(LeanStreamProtocolTest, CountsEachFaultAndPassesOnlySoundTokens) {
   EXPECT_EQ(stream.faults(), c.faults);
   EXPECT_EQ(sink.seen, c.seen);
   EXPECT_EQ(gTokenFrees, c.tokenFrees);
+}
+
+// A sink that reads no made token: the same faults and the same hand-backs
+// (a forged owner is still an upstream token, a failed TstrTokenFree still
+// counts), the made tokens counted by the stream and shown to no one.
+TEST_P(LeanStreamProtocolTest, CountOnlySinkSeesTheSameFaults) {
+  const ProtocolCase& c = GetParam();
+  std::string error;
+  const auto module = tstrhost::FilterModule::fromEntry(&tableOf, &error);
+  ASSERT_NE(module, nullptr) << error;
+  LiveStream stream(*module, nullptr);
+  gAct = c.act;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gTokenFrees = 0;
+    OneText source;
+    Recorder sink(false);
+    EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+    EXPECT_EQ(stream.faults(), c.faults);
+    EXPECT_EQ(sink.seen, withoutMade(c.seen));
+    EXPECT_EQ(gTokenFrees, c.tokenFrees);
+    EXPECT_EQ(stream.madeTally().of(TSTR_TOK_PARA), madeIn(c.seen, TSTR_TOK_PARA));
+    EXPECT_EQ(stream.madeTally().others(), 0u);
+  }
+  // A sink that reads them again: the made token is shown, and counted once.
+  gTokenFrees = 0;
+  OneText source;
+  Recorder sink;
+  EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+  EXPECT_EQ(sink.seen, c.seen);
+  EXPECT_EQ(stream.madeTally().of(TSTR_TOK_PARA), madeIn(c.seen, TSTR_TOK_PARA));
 }
 
 // The recording stream: the same faults in its ledger. A put naming another
@@ -217,24 +268,28 @@ TEST(LeanStreamHolding, HeldTokensGoBackWhenReleased) {
   };
   const std::vector<Case> cases = {
       {0, {1, 2, 3, 4}, 0}, {1, {0, 0, 0, 0}, 4}, {2, {1, 1, 2, 2}, 2}, {3, {1, 2, 2, 3}, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.every);
-    LiveStream stream(*module, nullptr);
-    stream.setHoldEvery(c.every);
-    gAct = Act::kPutMade;
-    gTokenFrees = 0;
-    for (const int frees : c.freesAfterEach) {
-      OneText source;
-      Recorder sink;
-      EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
-      EXPECT_EQ(gTokenFrees, frees);
-      EXPECT_EQ(stream.faults(), ProtocolFaults{});
+  // Whether or not the sink reads the made tokens.
+  for (const bool readsMade : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "every " << c.every << ", reads made " << readsMade);
+      LiveStream stream(*module, nullptr);
+      stream.setHoldEvery(c.every);
+      gAct = Act::kPutMade;
+      gTokenFrees = 0;
+      for (const int frees : c.freesAfterEach) {
+        OneText source;
+        Recorder sink(readsMade);
+        EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+        EXPECT_EQ(gTokenFrees, frees);
+        EXPECT_EQ(stream.faults(), ProtocolFaults{});
+        EXPECT_EQ(stream.madeTally().of(TSTR_TOK_PARA), 1u);
+      }
+      EXPECT_EQ(stream.held().size(), c.held);
+      EXPECT_EQ(stream.releaseHeld(), c.held);
+      EXPECT_EQ(gTokenFrees, 4);
+      EXPECT_TRUE(stream.held().empty());
+      EXPECT_EQ(stream.releaseFailures(), 0u);
     }
-    EXPECT_EQ(stream.held().size(), c.held);
-    EXPECT_EQ(stream.releaseHeld(), c.held);
-    EXPECT_EQ(gTokenFrees, 4);
-    EXPECT_TRUE(stream.held().empty());
-    EXPECT_EQ(stream.releaseFailures(), 0u);
   }
 }
 
