@@ -3,6 +3,7 @@
 // a thread-local pointer instead of a locked registry.
 #include "live_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tstrhost {
@@ -129,6 +130,9 @@ UpstreamSlot* LiveStream::freeSlot() {
   }
   slots_.push_back(std::make_unique<UpstreamSlot>());
   slots_.back()->index = delivered_;
+  const auto at = reinterpret_cast<std::uintptr_t>(&slots_.back()->token);
+  slotsLow_ = std::min(slotsLow_, at);
+  slotsHigh_ = std::max(slotsHigh_, at);
   return slots_.back().get();
 }
 
@@ -223,8 +227,11 @@ void LiveStream::freeToken(TstrToken* token) {
 }
 
 // Whether `token` is the token of one of the stream's upstream slots (the
-// slots of every token delivered are kept, with a ledger or without).
+// slots of every token delivered are kept, with a ledger or without). A
+// token outside the span of the slots' addresses is none of them.
 inline bool LiveStream::inSlots(const TstrToken* token) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(token);
+  if (at < slotsLow_ || at > slotsHigh_) return false;
   for (const auto& slot : slots_) {
     if (&slot->token == token) return true;
   }

@@ -189,6 +189,8 @@ class LiveStream {
   TstrWord words_[TSTR_STREAM_WORDS] = {};
   int16_t newStatus_ = 0;
   std::vector<std::unique_ptr<UpstreamSlot>> slots_;
+  std::uintptr_t slotsLow_ = UINTPTR_MAX;  // the lowest and the highest address of a slot's token
+  std::uintptr_t slotsHigh_ = 0;
   std::unordered_map<const TstrToken*, UpstreamSlot*> slotByToken_;  // with a ledger
   std::size_t delivered_ = 0;
   TokenSource* source_ = nullptr;

@@ -32,6 +32,7 @@ enum class Act {
   kKeep,              // never hands it back
   kPutMadeFreeFails,  // puts its token; TstrTokenFree then fails
   kForgeOwner,        // passes the upstream token on as if it had made it
+  kForgeSecondOwner,  // takes a second upstream token, passes both on, the second as if made
   kPutNull,           // puts a null token
   kPutToOtherStream,  // puts its token naming another stream
 };
@@ -94,6 +95,16 @@ int16_t tstrService(TstrWord* stream) {
       upstream->owner = self;
       ops->putToken(self, upstream);
       return TSTR_STATUS_OK;
+    case Act::kForgeSecondOwner: {
+      TstrToken* second = nullptr;
+      if (ops->getToken(self, &second) != TSTR_STATUS_OK || second == nullptr) {
+        return TSTR_STATUS_BAD_ARG;
+      }
+      ops->putToken(self, upstream);
+      second->owner = self;
+      ops->putToken(self, second);
+      return TSTR_STATUS_OK;
+    }
     case Act::kPutNull:
       ops->putToken(self, nullptr);
       break;
@@ -128,18 +139,19 @@ int16_t tableOf(const void** table) {
   return TSTR_STATUS_OK;
 }
 
-// One text token, then no more.
+// Text tokens (one by default), then no more.
 class OneText : public tstrhost::TokenSource {
  public:
+  explicit OneText(int count = 1) : left_(count) {}
   int16_t next(tstrhost::UpstreamSlot& slot) override {
-    if (given_) return kNoMoreTokens;
-    given_ = true;
+    if (left_ == 0) return kNoMoreTokens;
+    --left_;
     slot.token.kind = TSTR_TOK_TEXT;
     return TSTR_STATUS_OK;
   }
 
  private:
-  bool given_ = false;
+  int left_;
 };
 
 struct Seen {
@@ -193,7 +205,7 @@ TEST_P(LeanStreamProtocolTest, CountsEachFaultAndPassesOnlySoundTokens) {
   LiveStream stream(*module, nullptr);
   gAct = c.act;
   gTokenFrees = 0;
-  OneText source;
+  OneText source(2);
   Recorder sink;
   EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
   EXPECT_EQ(stream.faults(), c.faults);
@@ -214,7 +226,7 @@ TEST_P(LeanStreamProtocolTest, CountOnlySinkSeesTheSameFaults) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     gTokenFrees = 0;
-    OneText source;
+    OneText source(2);
     Recorder sink(false);
     EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
     EXPECT_EQ(stream.faults(), c.faults);
@@ -225,7 +237,7 @@ TEST_P(LeanStreamProtocolTest, CountOnlySinkSeesTheSameFaults) {
   }
   // A sink that reads them again: the made token is shown, and counted once.
   gTokenFrees = 0;
-  OneText source;
+  OneText source(2);
   Recorder sink;
   EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
   EXPECT_EQ(sink.seen, c.seen);
@@ -245,7 +257,7 @@ TEST_P(LeanStreamProtocolTest, RecordingStreamCountsTheSameFaults) {
     tstrhost::Stream stream(*module, nullptr);
     gAct = c.act;
     gTokenFrees = 0;
-    stream.script({tstrhost::Upstream::text("x")});
+    stream.script({tstrhost::Upstream::text("x"), tstrhost::Upstream::text("y")});
     EXPECT_EQ(stream.service(), TSTR_STATUS_OK);
     EXPECT_EQ(stream.unreturnedCount(), c.faults.unreturned);
     EXPECT_EQ(stream.strayCount(), otherStream ? 0 : c.faults.strays);
@@ -307,6 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ProtocolCase{"kept", Act::kKeep, {1, 0, 0}, {}, 0},
                     ProtocolCase{"free_fails", Act::kPutMadeFreeFails, {0, 0, 1}, {kMadePara}, 1},
                     ProtocolCase{"forged_owner", Act::kForgeOwner, {0, 0, 0}, {kPassedText}, 0},
+                    ProtocolCase{"forged_second_owner",
+                                 Act::kForgeSecondOwner,
+                                 {0, 0, 0},
+                                 {kPassedText, kPassedText},
+                                 0},
                     ProtocolCase{"null", Act::kPutNull, {0, 0, 0}, {kNullEnd}, 0},
                     ProtocolCase{"other_stream", Act::kPutToOtherStream, {0, 1, 0}, {}, 0}),
     convtest::CaseName());
