@@ -3,6 +3,7 @@
 // a thread-local pointer instead of a locked registry.
 #include "live_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tstrhost {
@@ -28,7 +29,7 @@ const TstrStreamOps LiveStream::kOps = {nullptr, &LiveStream::opsGetToken,
                                         &LiveStream::opsFreeToken, &LiveStream::opsPutToken};
 
 LiveStream::LiveStream(const FilterModule& module, void* driverHandle)
-    : module_(module), ledger_(false) {
+    : module_(module), tstrTokenFree_(module.entries().tstrTokenFree), ledger_(false) {
   // The object's own address is its handle: unique while it lives.
   words_[TSTR_STREAM_OPS] = reinterpret_cast<TstrWord>(&kOps);
   words_[TSTR_STREAM_SELF] = reinterpret_cast<TstrWord>(this);
@@ -38,7 +39,11 @@ LiveStream::LiveStream(const FilterModule& module, void* driverHandle)
 
 LiveStream::LiveStream(const FilterModule& module, void* driverHandle, const TstrStreamOps& ops,
                        TstrWord self, TokenSource& source, TokenSink& sink)
-    : module_(module), ledger_(true), source_(&source), sink_(&sink) {
+    : module_(module),
+      tstrTokenFree_(module.entries().tstrTokenFree),
+      ledger_(true),
+      source_(&source),
+      sink_(&sink) {
   words_[TSTR_STREAM_OPS] = reinterpret_cast<TstrWord>(&ops);
   words_[TSTR_STREAM_SELF] = self;
   words_[TSTR_STREAM_DRIVER] = reinterpret_cast<TstrWord>(driverHandle);
@@ -70,11 +75,13 @@ int16_t LiveStream::capabilities(TstrWord* word1) {
 
 int16_t LiveStream::service(TokenSource& source, TokenSink& sink) {
   faults_ = ProtocolFaults{};
+  madeTally_.clear();
   source_ = &source;
   sink_ = &sink;
   const int16_t status = serviceBound();
   source_ = nullptr;
   sink_ = nullptr;
+  quick_ = false;
   for (const auto& slot : slots_) {
     if (!slot->out) continue;
     ++faults_.unreturned;
@@ -86,6 +93,8 @@ int16_t LiveStream::service(TokenSource& source, TokenSink& sink) {
 
 int16_t LiveStream::serviceBound() {
   sinkFailure_ = nullptr;
+  sinkReadsMade_ = sink_->readsMade();
+  quick_ = !ledger_ && holdEvery_ == 0 && !sinkReadsMade_;
   Serving serving(this);
   return module_.entries().tstrService(words_);
 }
@@ -121,6 +130,9 @@ UpstreamSlot* LiveStream::freeSlot() {
   }
   slots_.push_back(std::make_unique<UpstreamSlot>());
   slots_.back()->index = delivered_;
+  const auto at = reinterpret_cast<std::uintptr_t>(&slots_.back()->token);
+  slotsLow_ = std::min(slotsLow_, at);
+  slotsHigh_ = std::max(slotsHigh_, at);
   return slots_.back().get();
 }
 
@@ -144,7 +156,11 @@ void LiveStream::deliverStray(const TstrToken& token) {
 }
 
 inline void LiveStream::tokenFree(TstrToken* token) {
-  const int16_t status = module_.entries().tstrTokenFree(words_, token);
+  const int16_t status = tstrTokenFree_(words_, token);
+  if (status != TSTR_STATUS_OK || ledger_) noteTokenFree(status);
+}
+
+[[gnu::noinline]] void LiveStream::noteTokenFree(int16_t status) {
   if (status != TSTR_STATUS_OK) {
     ++faults_.tokenFreeFailures;
     ++releaseFailures_;
@@ -153,8 +169,11 @@ inline void LiveStream::tokenFree(TstrToken* token) {
 }
 
 inline void LiveStream::releaseMade(TstrToken* token) {
-  ++made_;
-  if (holdEvery_ == 0 || made_ % holdEvery_ != 0) return tokenFree(token);
+  if (holdEvery_ != 0 && ++madeWhileHolding_ % holdEvery_ == 0) return hold(token);
+  tokenFree(token);
+}
+
+[[gnu::noinline]] void LiveStream::hold(TstrToken* token) {
   if (ledger_) {
     for (const TstrToken* kept : held_) {
       if (kept == token) {
@@ -207,7 +226,34 @@ void LiveStream::freeToken(TstrToken* token) {
   source_->handedBack(*slot, HandBackRoute::kFreeToken);
 }
 
-void LiveStream::putToken(TstrToken* token) {
+// Whether `token` is the token of one of the stream's upstream slots (the
+// slots of every token delivered are kept, with a ledger or without). A
+// token outside the span of the slots' addresses is none of them.
+inline bool LiveStream::inSlots(const TstrToken* token) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(token);
+  if (at < slotsLow_ || at > slotsHigh_) return false;
+  for (const auto& slot : slots_) {
+    if (&slot->token == token) return true;
+  }
+  return false;
+}
+
+// Nearly every token is one the filter made. When the sink reads none, the
+// stream keeps no ledger and holds none, such a token is counted and goes
+// back at once; every other case is putAny's.
+inline void LiveStream::put(TstrToken* token) {
+  if (quick_ && token != nullptr && token->owner == self() && !inSlots(token)) {
+    madeTally_.add(token->kind);
+    const int16_t status = tstrTokenFree_(words_, token);
+    if (status != TSTR_STATUS_OK) noteTokenFree(status);
+    return;
+  }
+  putAny(token);
+}
+
+void LiveStream::putToken(TstrToken* token) { put(token); }
+
+[[gnu::noinline]] void LiveStream::putAny(TstrToken* token) {
   if (token == nullptr) {
     deliver(TokenView::of(token, TokenOrigin::kNullEnd));
     return;
@@ -219,7 +265,8 @@ void LiveStream::putToken(TstrToken* token) {
       deliverStray(*token);
       return;
     }
-    deliver(TokenView::of(token, TokenOrigin::kMade));
+    madeTally_.add(token->kind);
+    if (sinkReadsMade_) deliver(TokenView::of(token, TokenOrigin::kMade));
     releaseMade(token);
     return;
   }
@@ -252,7 +299,7 @@ int LiveStream::opsPutToken(TstrWord self, TstrToken* token) {
     if (stream != nullptr) ++stream->faults_.strays;
     return 0;
   }
-  stream->putToken(token);
+  stream->put(token);
   return 0;
 }
 

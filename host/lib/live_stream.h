@@ -20,6 +20,7 @@
 
 #include "byte_buffer.h"
 #include "filter_module.h"
+#include "made_tally.h"
 #include "token_view.h"
 #include "tstr/host.h"
 
@@ -66,6 +67,10 @@ class TokenSink {
   virtual ~TokenSink() = default;
   /// One token as putToken received it; `token` lives only during the call.
   virtual void take(const TokenView& token) = 0;
+  /// False when the sink has no use for the tokens the filter made: they
+  /// then go back without reaching take(), counted only in the stream's
+  /// madeTally(). Asked once a service() call.
+  virtual bool readsMade() const { return true; }
   /// A token putToken received that is not taken: neither made by this
   /// stream's filter nor an upstream token that is out.
   virtual void stray(const TstrToken& /*token*/) {}
@@ -108,6 +113,10 @@ class LiveStream {
   void freeStream();
   /// Faults of the last service() call (of the stream's life, with a ledger).
   const ProtocolFaults& faults() const { return faults_; }
+  /// Tokens this stream's filter made that putToken received, by kind, in
+  /// the last service() call (of the stream's life, with a ledger), whether
+  /// or not the sink read them.
+  const MadeTally& madeTally() const { return madeTally_; }
   /// This stream's handle, the owner of the tokens the filter makes.
   TstrWord self() const { return words_[TSTR_STREAM_SELF]; }
   /// The host stream object (TSTR_STREAM_WORDS words).
@@ -116,8 +125,11 @@ class LiveStream {
   const FilterModule& module() const { return module_; }
 
   /// Keeps one made token of every `n` (0: none, 1: all) instead of handing
-  /// it back at once.
-  void setHoldEvery(uint32_t n) { holdEvery_ = n; }
+  /// it back at once; the made tokens are counted while `n` is not 0.
+  void setHoldEvery(uint32_t n) {
+    holdEvery_ = n;
+    quick_ = quick_ && n == 0;
+  }
   /// The made tokens kept, in order of arrival.
   const std::vector<TstrToken*>& held() const { return held_; }
   /// Hands every kept token back through TstrTokenFree; returns how many.
@@ -157,26 +169,39 @@ class LiveStream {
 
   UpstreamSlot* slotOf(const TstrToken* token);
   UpstreamSlot* freeSlot();
+  // putToken's work: put() has the way of a made token that is only counted
+  // and goes back at once, putAny() every case.
+  void put(TstrToken* token);
+  void putAny(TstrToken* token);
+  bool inSlots(const TstrToken* token) const;
   // Hands `token` to the sink unless it failed; keeps what it throws.
   void deliver(const TokenView& token);
   // Counts a stray and shows it to the sink, as deliver() does.
   void deliverStray(const TstrToken& token);
   void releaseMade(TstrToken* token);
+  void hold(TstrToken* token);
   void tokenFree(TstrToken* token);
+  void noteTokenFree(int16_t status);
 
   const FilterModule& module_;
+  const TstrTokenFreeFn tstrTokenFree_;  // the module's, called for every made token
   const bool ledger_;
   TstrWord words_[TSTR_STREAM_WORDS] = {};
   int16_t newStatus_ = 0;
   std::vector<std::unique_ptr<UpstreamSlot>> slots_;
+  std::uintptr_t slotsLow_ = UINTPTR_MAX;  // the lowest and the highest address of a slot's token
+  std::uintptr_t slotsHigh_ = 0;
   std::unordered_map<const TstrToken*, UpstreamSlot*> slotByToken_;  // with a ledger
   std::size_t delivered_ = 0;
   TokenSource* source_ = nullptr;
   TokenSink* sink_ = nullptr;
+  bool sinkReadsMade_ = true;  // the sink's readsMade()
+  bool quick_ = false;         // made tokens take put()'s short way
+  MadeTally madeTally_;
   std::exception_ptr sinkFailure_;
   ProtocolFaults faults_;
   uint32_t holdEvery_ = 0;
-  uint64_t made_ = 0;
+  uint64_t madeWhileHolding_ = 0;
   std::vector<TstrToken*> held_;
   uint64_t releaseFailures_ = 0;
   std::vector<int16_t> freeStatuses_;  // with a ledger

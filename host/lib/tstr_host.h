@@ -9,6 +9,7 @@
 #include "render.h"         // renderTokens, renderToken, renderErrors, escapeBytes
 #include "token_view.h"     // TokenView
 #include "live_stream.h"    // LiveStream, TokenSource, TokenSink: the lean path
+#include "made_tally.h"     // MadeTally: made tokens by kind
 #include "stream.h"         // Stream, ReleasePolicy, HandBack
 #include "upstream.h"       // Upstream, End, deliverWhole and the other scripts
 

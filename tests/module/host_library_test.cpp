@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tstr_host.h"
@@ -175,6 +176,47 @@ TEST(UpstreamScripts, CutDocumentsAsAsked) {
       {{Upstream::passThrough(300), Upstream::fail(-9)}, "pass 300|fail -9"},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(c.steps), c.expected);
+}
+
+// ---------------------------------------------------------------- made tally
+
+// Every made kind has a count of its own; kinds outside the table's range
+// (an end kind, a negative or a large one) are counted together as others.
+TEST(MadeTallyCounts, EachKindInRangeAndTheRestTogether) {
+  MadeTally tally;
+  const std::vector<int16_t> added = {
+      TSTR_TOK_ZONE,     TSTR_TOK_ZONE, TSTR_TOK_TEXT, TSTR_TOK_FIELD, TSTR_TOK_EOF, 255, 384,
+      TSTR_TOK_ZONEATTR, 256,           383,           -32768,         32767};
+  for (int16_t kind : added) tally.add(kind);
+  struct Case {
+    int16_t kind;
+    uint64_t count;
+  };
+  const std::vector<Case> cases = {{TSTR_TOK_ZONE, 2},
+                                   {TSTR_TOK_TEXT, 1},
+                                   {TSTR_TOK_FIELD, 1},
+                                   {TSTR_TOK_ZONEATTR, 1},
+                                   {TSTR_TOK_MARKUP, 0},
+                                   {256, 1},
+                                   {383, 1},
+                                   {TSTR_TOK_EOF, 5},
+                                   {384, 5}};
+  for (const Case& c : cases) EXPECT_EQ(tally.of(c.kind), c.count) << c.kind;
+  EXPECT_EQ(tally.others(), 5u);
+  std::vector<std::pair<int16_t, uint64_t>> visited;
+  tally.forEach([&visited](int16_t kind, uint64_t count) { visited.emplace_back(kind, count); });
+  const std::vector<std::pair<int16_t, uint64_t>> expected = {{256, 1},
+                                                              {TSTR_TOK_TEXT, 1},
+                                                              {TSTR_TOK_FIELD, 1},
+                                                              {TSTR_TOK_ZONE, 2},
+                                                              {TSTR_TOK_ZONEATTR, 1},
+                                                              {383, 1},
+                                                              {MadeTally::kFirstKind - 1, 5}};
+  EXPECT_EQ(visited, expected);
+  tally.clear();
+  visited.clear();
+  tally.forEach([&visited](int16_t kind, uint64_t count) { visited.emplace_back(kind, count); });
+  EXPECT_TRUE(visited.empty());
 }
 
 // ---------------------------------------------------------------- ledger

@@ -6,6 +6,7 @@
 // when released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ enum class Act {
   kKeep,              // never hands it back
   kPutMadeFreeFails,  // puts its token; TstrTokenFree then fails
   kForgeOwner,        // passes the upstream token on as if it had made it
+  kForgeSecondOwner,  // takes a second upstream token, passes both on, the second as if made
   kPutNull,           // puts a null token
   kPutToOtherStream,  // puts its token naming another stream
 };
@@ -93,6 +95,16 @@ int16_t tstrService(TstrWord* stream) {
       upstream->owner = self;
       ops->putToken(self, upstream);
       return TSTR_STATUS_OK;
+    case Act::kForgeSecondOwner: {
+      TstrToken* second = nullptr;
+      if (ops->getToken(self, &second) != TSTR_STATUS_OK || second == nullptr) {
+        return TSTR_STATUS_BAD_ARG;
+      }
+      ops->putToken(self, upstream);
+      second->owner = self;
+      ops->putToken(self, second);
+      return TSTR_STATUS_OK;
+    }
     case Act::kPutNull:
       ops->putToken(self, nullptr);
       break;
@@ -127,18 +139,19 @@ int16_t tableOf(const void** table) {
   return TSTR_STATUS_OK;
 }
 
-// One text token, then no more.
+// Text tokens (one by default), then no more.
 class OneText : public tstrhost::TokenSource {
  public:
+  explicit OneText(int count = 1) : left_(count) {}
   int16_t next(tstrhost::UpstreamSlot& slot) override {
-    if (given_) return kNoMoreTokens;
-    given_ = true;
+    if (left_ == 0) return kNoMoreTokens;
+    --left_;
     slot.token.kind = TSTR_TOK_TEXT;
     return TSTR_STATUS_OK;
   }
 
  private:
-  bool given_ = false;
+  int left_;
 };
 
 struct Seen {
@@ -147,13 +160,32 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
+// Records what reaches the sink; with `readsMade` false it is shown no made
+// token, which the stream then only counts.
 class Recorder : public tstrhost::TokenSink {
  public:
+  explicit Recorder(bool readsMade = true) : readsMade_(readsMade) {}
   void take(const tstrhost::TokenView& token) override {
     seen.push_back({token.kind, token.origin});
   }
+  bool readsMade() const override { return readsMade_; }
   std::vector<Seen> seen;
+
+ private:
+  bool readsMade_;
 };
+
+// What a sink that reads every token sees, less the made tokens.
+std::vector<Seen> withoutMade(std::vector<Seen> seen) {
+  std::erase_if(seen, [](const Seen& one) { return one.origin == TokenOrigin::kMade; });
+  return seen;
+}
+
+std::size_t madeIn(const std::vector<Seen>& seen, int16_t kind) {
+  return static_cast<std::size_t>(std::count_if(seen.begin(), seen.end(), [kind](const Seen& one) {
+    return one.origin == TokenOrigin::kMade && one.kind == kind;
+  }));
+}
 
 struct ProtocolCase {
   std::string name;
@@ -173,12 +205,43 @@ TEST_P(LeanStreamProtocolTest, CountsEachFaultAndPassesOnlySoundTokens) {
   LiveStream stream(*module, nullptr);
   gAct = c.act;
   gTokenFrees = 0;
-  OneText source;
+  OneText source(2);
   Recorder sink;
   EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
   EXPECT_EQ(stream.faults(), c.faults);
   EXPECT_EQ(sink.seen, c.seen);
   EXPECT_EQ(gTokenFrees, c.tokenFrees);
+}
+
+// A sink that reads no made token: the same faults and the same hand-backs
+// (a forged owner is still an upstream token, a failed TstrTokenFree still
+// counts), the made tokens counted by the stream and shown to no one.
+TEST_P(LeanStreamProtocolTest, CountOnlySinkSeesTheSameFaults) {
+  const ProtocolCase& c = GetParam();
+  std::string error;
+  const auto module = tstrhost::FilterModule::fromEntry(&tableOf, &error);
+  ASSERT_NE(module, nullptr) << error;
+  LiveStream stream(*module, nullptr);
+  gAct = c.act;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gTokenFrees = 0;
+    OneText source(2);
+    Recorder sink(false);
+    EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+    EXPECT_EQ(stream.faults(), c.faults);
+    EXPECT_EQ(sink.seen, withoutMade(c.seen));
+    EXPECT_EQ(gTokenFrees, c.tokenFrees);
+    EXPECT_EQ(stream.madeTally().of(TSTR_TOK_PARA), madeIn(c.seen, TSTR_TOK_PARA));
+    EXPECT_EQ(stream.madeTally().others(), 0u);
+  }
+  // A sink that reads them again: the made token is shown, and counted once.
+  gTokenFrees = 0;
+  OneText source(2);
+  Recorder sink;
+  EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+  EXPECT_EQ(sink.seen, c.seen);
+  EXPECT_EQ(stream.madeTally().of(TSTR_TOK_PARA), madeIn(c.seen, TSTR_TOK_PARA));
 }
 
 // The recording stream: the same faults in its ledger. A put naming another
@@ -194,7 +257,7 @@ TEST_P(LeanStreamProtocolTest, RecordingStreamCountsTheSameFaults) {
     tstrhost::Stream stream(*module, nullptr);
     gAct = c.act;
     gTokenFrees = 0;
-    stream.script({tstrhost::Upstream::text("x")});
+    stream.script({tstrhost::Upstream::text("x"), tstrhost::Upstream::text("y")});
     EXPECT_EQ(stream.service(), TSTR_STATUS_OK);
     EXPECT_EQ(stream.unreturnedCount(), c.faults.unreturned);
     EXPECT_EQ(stream.strayCount(), otherStream ? 0 : c.faults.strays);
@@ -217,24 +280,28 @@ TEST(LeanStreamHolding, HeldTokensGoBackWhenReleased) {
   };
   const std::vector<Case> cases = {
       {0, {1, 2, 3, 4}, 0}, {1, {0, 0, 0, 0}, 4}, {2, {1, 1, 2, 2}, 2}, {3, {1, 2, 2, 3}, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.every);
-    LiveStream stream(*module, nullptr);
-    stream.setHoldEvery(c.every);
-    gAct = Act::kPutMade;
-    gTokenFrees = 0;
-    for (const int frees : c.freesAfterEach) {
-      OneText source;
-      Recorder sink;
-      EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
-      EXPECT_EQ(gTokenFrees, frees);
-      EXPECT_EQ(stream.faults(), ProtocolFaults{});
+  // Whether or not the sink reads the made tokens.
+  for (const bool readsMade : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "every " << c.every << ", reads made " << readsMade);
+      LiveStream stream(*module, nullptr);
+      stream.setHoldEvery(c.every);
+      gAct = Act::kPutMade;
+      gTokenFrees = 0;
+      for (const int frees : c.freesAfterEach) {
+        OneText source;
+        Recorder sink(readsMade);
+        EXPECT_EQ(stream.service(source, sink), TSTR_STATUS_OK);
+        EXPECT_EQ(gTokenFrees, frees);
+        EXPECT_EQ(stream.faults(), ProtocolFaults{});
+        EXPECT_EQ(stream.madeTally().of(TSTR_TOK_PARA), 1u);
+      }
+      EXPECT_EQ(stream.held().size(), c.held);
+      EXPECT_EQ(stream.releaseHeld(), c.held);
+      EXPECT_EQ(gTokenFrees, 4);
+      EXPECT_TRUE(stream.held().empty());
+      EXPECT_EQ(stream.releaseFailures(), 0u);
     }
-    EXPECT_EQ(stream.held().size(), c.held);
-    EXPECT_EQ(stream.releaseHeld(), c.held);
-    EXPECT_EQ(gTokenFrees, 4);
-    EXPECT_TRUE(stream.held().empty());
-    EXPECT_EQ(stream.releaseFailures(), 0u);
   }
 }
 
@@ -252,6 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ProtocolCase{"kept", Act::kKeep, {1, 0, 0}, {}, 0},
                     ProtocolCase{"free_fails", Act::kPutMadeFreeFails, {0, 0, 1}, {kMadePara}, 1},
                     ProtocolCase{"forged_owner", Act::kForgeOwner, {0, 0, 0}, {kPassedText}, 0},
+                    ProtocolCase{"forged_second_owner",
+                                 Act::kForgeSecondOwner,
+                                 {0, 0, 0},
+                                 {kPassedText, kPassedText},
+                                 0},
                     ProtocolCase{"null", Act::kPutNull, {0, 0, 0}, {kNullEnd}, 0},
                     ProtocolCase{"other_stream", Act::kPutToOtherStream, {0, 1, 0}, {}, 0}),
     convtest::CaseName());

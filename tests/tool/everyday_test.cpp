@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -198,6 +199,57 @@ TEST(ModesTest, CountGivesStatusAndTokensByKind) {
             0u)
       << lines[0];
   EXPECT_EQ(lines[1].rfind(example("broken.xml") + ": failed, ", 0), 0u);
+}
+
+// Tokens by kind, as --count and the summary give them, are those of the
+// listing, whether the form reads the tokens (the listing with --summary) or
+// not (--count, -q): each made token counted once.
+TEST(ModesTest, CountsByKindAreTheListingsInEveryForm) {
+  const std::vector<std::string> docs = {example("article.xml"), example("book.xml")};
+  const std::vector<std::string> kinds = {"zone", "attr", "markup", "text",
+                                          "para", "sent", "field",  "eof"};
+  // "kind N ..." for the first `upTo` kinds.
+  const auto kindsLine = [&kinds](const std::vector<std::size_t>& counts, std::size_t upTo) {
+    std::string line;
+    for (std::size_t i = 0; i < upTo; ++i) {
+      line += (i == 0 ? "" : " ") + kinds[i] + " " + std::to_string(counts[i]);
+    }
+    return line;
+  };
+  std::vector<std::size_t> all(kinds.size());
+  std::vector<std::string> countTails;  // what --count gives after "tokens: "
+  for (const std::string& doc : docs) {
+    const tooltest::ToolResult listing = runTool({"--style", kStyle, doc});
+    ASSERT_EQ(listing.exitCode, 0) << listing.err;
+    std::vector<std::size_t> counts(kinds.size());
+    for (const std::string& line : linesOf(listing.out)) {
+      const auto at =
+          std::find(kinds.begin(), kinds.end(), line.substr(0, line.find_first_of(" +-")));
+      if (at != kinds.end()) ++counts[static_cast<std::size_t>(at - kinds.begin())];
+    }
+    for (std::size_t i = 0; i < kinds.size(); ++i) all[i] += counts[i];
+    countTails.push_back(kindsLine(counts, kinds.size() - 1));
+  }
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_NE(all[i], 0u) << kinds[i];
+
+  std::vector<std::string> countArgs = {"--style", kStyle, "--count"};
+  countArgs.insert(countArgs.end(), docs.begin(), docs.end());
+  const std::vector<std::string> countLines = linesOf(runTool(countArgs).out);
+  ASSERT_EQ(countLines.size(), docs.size());
+  for (std::size_t d = 0; d < docs.size(); ++d) {
+    const std::size_t tail = countLines[d].find("tokens: ");
+    ASSERT_NE(tail, std::string::npos) << countLines[d];
+    EXPECT_EQ(countLines[d].substr(tail + 8), countTails[d]) << countLines[d];
+  }
+  const std::string summaryLine = "fltxml: tokens by kind: " + kindsLine(all, kinds.size());
+  for (const std::vector<std::string>& form : std::vector<std::vector<std::string>>{
+           {"-q", "--summary"}, {"--summary"}, {"--count", "--summary"}, {"--json", "--summary"}}) {
+    std::vector<std::string> args = {"--style", kStyle};
+    args.insert(args.end(), form.begin(), form.end());
+    args.insert(args.end(), docs.begin(), docs.end());
+    const tooltest::ToolResult run = runTool(args);
+    EXPECT_TRUE(containsInOrder(linesOf(run.err), {summaryLine})) << form[0] << "\n" << run.err;
+  }
 }
 
 TEST(ModesTest, QuietPrintsNothingButErrorsAndTheSummary) {

@@ -14,6 +14,8 @@ namespace fltxml {
 class Progress {
  public:
   Progress();
+  /// Whether the line is drawn at all (standard error is a terminal).
+  bool shown() const { return enabled_; }
   /// Redraws the line when it is due; at most a few times a second.
   void update(std::size_t done, std::size_t total, uint64_t bytes);
   /// Removes the line, if one was drawn.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "made_tally.h"
 #include "token_view.h"
 
 namespace fltxml {
@@ -37,20 +38,10 @@ inline constexpr std::size_t kMadeClasses = static_cast<std::size_t>(TokenClass:
 /// "null", "pass", "made".
 std::string_view className(TokenClass tokenClass);
 
-/// The class of a token (inline: counted for every token).
-inline TokenClass classOf(const tstrhost::TokenView& token) {
-  if (token.isNull()) return TokenClass::kNull;
-  if (!token.made()) {
-    switch (token.kind) {
-      case TSTR_TOK_EOF:
-        return TokenClass::kEof;
-      case TSTR_TOK_EOD:
-        return TokenClass::kEod;
-      default:
-        return TokenClass::kPass;
-    }
-  }
-  switch (token.kind) {
+/// The class of a token of `kind` that the filter made (inline: counted for
+/// every token).
+inline TokenClass madeClassOf(int16_t kind) {
+  switch (kind) {
     case TSTR_TOK_ZONE:
       return TokenClass::kZone;
     case TSTR_TOK_ZONEATTR:
@@ -70,6 +61,20 @@ inline TokenClass classOf(const tstrhost::TokenView& token) {
   }
 }
 
+/// The class of a token.
+inline TokenClass classOf(const tstrhost::TokenView& token) {
+  if (token.isNull()) return TokenClass::kNull;
+  if (token.made()) return madeClassOf(token.kind);
+  switch (token.kind) {
+    case TSTR_TOK_EOF:
+      return TokenClass::kEof;
+    case TSTR_TOK_EOD:
+      return TokenClass::kEod;
+    default:
+      return TokenClass::kPass;
+  }
+}
+
 /// The name of a token's class.
 inline std::string_view kindName(const tstrhost::TokenView& token) {
   return className(classOf(token));
@@ -81,6 +86,12 @@ struct TokenCounts {
 
   void add(const tstrhost::TokenView& token) {
     ++byClass[static_cast<std::size_t>(classOf(token))];
+  }
+  /// The tokens a stream's filter made, each as add() counts it.
+  void addMade(const tstrhost::MadeTally& made) {
+    made.forEach([this](int16_t kind, uint64_t count) {
+      byClass[static_cast<std::size_t>(madeClassOf(kind))] += count;
+    });
   }
   void add(const TokenCounts& other) {
     for (std::size_t i = 0; i < kTokenClasses; ++i) byClass[i] += other.byClass[i];

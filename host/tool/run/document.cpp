@@ -19,17 +19,20 @@ constexpr std::size_t kRescanBlock = std::size_t{64} * 1024;
 // kept and the rest counted.
 constexpr std::size_t kReportsKept = 1000;
 
-// Counts every token and hands it to the formatter.
+// Counts every token the filter did not make (the stream counts those it
+// made) and hands it to the formatter. A form that reads no tokens is shown
+// no made token at all.
 class FormattingSink : public tstrhost::TokenSink {
  public:
   FormattingSink(Formatter& formatter, DocumentWriter& writer, TokenCounts& counts)
       : formatter_(formatter), reads_(formatter.readsTokens()), writer_(writer), counts_(counts) {}
   void take(const tstrhost::TokenView& token) override {
-    counts_.add(token);
+    if (!token.made()) counts_.add(token);
     if (!reads_) return;
     formatter_.token(token, writer_);
     writer_.maybeFlush();
   }
+  bool readsMade() const override { return reads_; }
 
  private:
   Formatter& formatter_;
@@ -212,6 +215,7 @@ DocumentResult convertDocument(tstrhost::LiveStream& stream, const ToolOptions& 
     ErrorCapture capture(&reports);
     result.status = stream.service(source, sink);
     result.reportsDropped = reports.dropped;
+    result.counts.addMade(stream.madeTally());
   } catch (...) {
     closeInput(input, fd);
     throw;

@@ -130,34 +130,66 @@ class Schedule {
   std::string failure_;
 };
 
-// One worker: documents until none is left or the run stops. Nothing thrown
-// here leaves the thread: it stops the run instead.
-void work(Schedule& schedule, tstrhost::LiveStream& stream, const ToolOptions& options,
-          const std::vector<Input>& inputs, const FormatterFactory& formatters) {
-  std::unique_ptr<Formatter> formatter;
+// A formatter for one stream's documents; null, and the run stopped, when
+// it cannot be made.
+std::unique_ptr<Formatter> makeFormatter(Schedule& schedule, const FormatterFactory& formatters) {
   try {
-    formatter = formatters();
+    return formatters();
   } catch (const std::exception& error) {
     schedule.stop(std::string("host failure: ") + error.what());
-    return;
+    return nullptr;
   }
+}
+
+// Converts document `index` on `stream`. Nothing thrown here leaves: it
+// stops the run instead, and the result says it was stopped.
+DocumentResult convertOne(Schedule& schedule, tstrhost::LiveStream& stream,
+                          const ToolOptions& options, const Input& input, Formatter& formatter,
+                          std::size_t index) {
+  DocumentResult result;
+  try {
+    result = convertDocument(stream, options, input, formatter, schedule.slot(index),
+                             schedule.stopping());
+  } catch (const OutputError& error) {
+    schedule.stop(error.what());
+    result.stopped = true;
+  } catch (const std::exception& error) {
+    schedule.stop(std::string("host failure: ") + error.what());
+    result.stopped = true;
+  } catch (...) {
+    schedule.stop("host failure");
+    result.stopped = true;
+  }
+  result.name = input.name;
+  return result;
+}
+
+// One worker: documents until none is left or the run stops.
+void work(Schedule& schedule, tstrhost::LiveStream& stream, const ToolOptions& options,
+          const std::vector<Input>& inputs, const FormatterFactory& formatters) {
+  const std::unique_ptr<Formatter> formatter = makeFormatter(schedule, formatters);
+  if (formatter == nullptr) return;
   while (const std::optional<std::size_t> index = schedule.take()) {
-    DocumentResult result;
-    try {
-      result = convertDocument(stream, options, inputs[*index], *formatter, schedule.slot(*index),
-                               schedule.stopping());
-    } catch (const OutputError& error) {
-      schedule.stop(error.what());
-      result.stopped = true;
-    } catch (const std::exception& error) {
-      schedule.stop(std::string("host failure: ") + error.what());
-      result.stopped = true;
-    } catch (...) {
-      schedule.stop("host failure");
-      result.stopped = true;
-    }
-    result.name = inputs[*index].name;
-    schedule.finish(*index, std::move(result));
+    schedule.finish(*index,
+                    convertOne(schedule, stream, options, inputs[*index], *formatter, *index));
+  }
+}
+
+// The documents one after another on `stream`, on the calling thread: each
+// one's output is live from the start and its result handed on when it ends,
+// with no hand-over between threads.
+void convertHere(Schedule& schedule, tstrhost::LiveStream& stream, const ToolOptions& options,
+                 const std::vector<Input>& inputs, const FormatterFactory& formatters,
+                 const ResultSink& sink, Progress& progress) {
+  const std::unique_ptr<Formatter> formatter = makeFormatter(schedule, formatters);
+  if (formatter == nullptr) return;
+  while (const std::optional<std::size_t> index = schedule.take()) {
+    schedule.goLive(*index);
+    schedule.finish(*index,
+                    convertOne(schedule, stream, options, inputs[*index], *formatter, *index));
+    const std::optional<DocumentResult> result = schedule.awaitResult(*index, progress);
+    if (!result.has_value()) break;
+    if (!result->stopped) sink(*result);
   }
 }
 
@@ -216,16 +248,21 @@ RunOutcome convertAll(StreamPool& pool, const ToolOptions& options,
   std::vector<std::thread> workers;
   workers.reserve(pool.size());
   try {
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-      workers.emplace_back(work, std::ref(schedule), std::ref(pool.at(i)), std::cref(options),
-                           std::cref(inputs), std::cref(formatters));
-    }
-    for (std::size_t index = 0; index < inputs.size(); ++index) {
-      if (!schedule.awaitSlot(index, progress)) break;
-      schedule.goLive(index);
-      const std::optional<DocumentResult> result = schedule.awaitResult(index, progress);
-      if (!result.has_value()) break;
-      if (!result->stopped) sink(*result);
+    if (pool.size() == 1 && !progress.shown()) {
+      // One stream and no progress line to keep drawing while it works.
+      convertHere(schedule, pool.at(0), options, inputs, formatters, sink, progress);
+    } else {
+      for (std::size_t i = 0; i < pool.size(); ++i) {
+        workers.emplace_back(work, std::ref(schedule), std::ref(pool.at(i)), std::cref(options),
+                             std::cref(inputs), std::cref(formatters));
+      }
+      for (std::size_t index = 0; index < inputs.size(); ++index) {
+        if (!schedule.awaitSlot(index, progress)) break;
+        schedule.goLive(index);
+        const std::optional<DocumentResult> result = schedule.awaitResult(index, progress);
+        if (!result.has_value()) break;
+        if (!result->stopped) sink(*result);
+      }
     }
   } catch (const OutputError& error) {
     schedule.stop(error.what());

@@ -59,7 +59,8 @@ struct RunOutcome {
 };
 
 /// Converts `inputs` on the pool's streams, one thread per stream, each
-/// document on whichever stream is free. Output goes to `out` in input
+/// document on whichever stream is free (one stream without a progress line
+/// converts on the calling thread). Output goes to `out` in input
 /// order: the document being printed writes through, later ones are held
 /// (bounded: a few documents per stream, spilled to temporary files when
 /// large). A failed write or any failure of the host stops the run: workers
