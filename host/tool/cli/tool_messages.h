@@ -52,6 +52,12 @@ inline constexpr std::string_view kFailed = "failed";
 inline constexpr std::string_view kIndexNotBuilt =
     ": not built into this fltxml (it needs Xapian, which this platform's build lacks)";
 
+// The database of `fltxml index`; each follows "DB: ".
+inline constexpr std::string_view kNotALayout =
+    "holds something that is not an index of fltxml index (a directory with a XAPIANDB stub "
+    "and its shards); name a new or empty directory";
+inline constexpr std::string_view kBadStub = "its XAPIANDB lists a shard that is not there: ";
+
 }  // namespace fltxml::say
 
 #endif  // HOST_TOOL_TOOL_MESSAGES_H
