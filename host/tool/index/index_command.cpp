@@ -320,6 +320,31 @@ void writeShard(ShardWork& shard, Exchange& exchange, const std::vector<Job>& jo
   }
 }
 
+// Gives each new file (no owner yet) a shard: the largest first, each to
+// the shard given the fewest bytes so far, so that the writers, which take
+// most of a run's time, finish together.
+void placeNewFiles(const std::vector<Job>& jobs, std::vector<std::optional<std::size_t>>* owners,
+                   std::size_t shardCount) {
+  std::vector<uint64_t> load(shardCount, 0);
+  std::vector<std::size_t> fresh;
+  for (std::size_t index = 0; index < jobs.size(); ++index) {
+    if (!(*owners)[index].has_value()) {
+      fresh.push_back(index);
+    } else if (jobs[index].stamp.has_value()) {
+      load[*(*owners)[index]] += jobs[index].stamp->size;
+    }
+  }
+  std::stable_sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) {
+    return jobs[a].stamp->size > jobs[b].stamp->size;
+  });
+  for (const std::size_t index : fresh) {
+    const auto least =
+        static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    (*owners)[index] = least;
+    load[least] += jobs[index].stamp->size;
+  }
+}
+
 // Whether a shard is worth compacting at the end of a run: when the run
 // wrote a good part of what it holds (a first run, a rebuild, a large
 // update), not for a few changed files in a large shard.
@@ -384,8 +409,9 @@ int runIndex(int argc, char** argv) {
     }
   }
 
-  // What each input needs.
+  // What each input needs, and the shard that holds each known file.
   std::map<std::string, FileState> known;
+  std::map<std::string, std::size_t> holder;
   std::vector<ShardWork> shards(layout.size());
   std::atomic<uint64_t> bytes{0};
   for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -393,31 +419,43 @@ int runIndex(int argc, char** argv) {
     shards[i].bytes = &bytes;
     shards[i].tables = NameTables::read(layout.at(i));
     for (FileState& state : allFileStates(layout.at(i))) {
+      holder.emplace(state.path, i);
       known.emplace(state.path, std::move(state));
     }
   }
   std::vector<Job> jobs;
+  std::vector<std::optional<std::size_t>> owners;  // nothing: a new file, placed below
   std::set<std::string> present;
   for (const Input& input : inputs) {
     if (!inShard(options, pathOf(input))) continue;
     Job job;
     job.input = &input;
+    std::optional<std::size_t> owner = layout.owner(pathOf(input));
     if (!input.isStdin && input.problem.empty()) {
       present.insert(input.path);
       job.stamp = stampFile(input.path);
       const auto found = known.find(input.path);
-      if (found != known.end()) job.known = found->second;
+      if (found != known.end()) {
+        job.known = found->second;
+        owner = holder[input.path];
+      } else if (job.stamp.has_value()) {
+        owner.reset();
+      }
       if (!rebuild && job.stamp && job.known) {
         if (job.stamp->sameStamp(*job.known)) continue;
         job.plan = Plan::kCheckHash;
       }
     }
-    shards[layout.owner(pathOf(input))].jobs.push_back(jobs.size());
     jobs.push_back(job);
+    owners.push_back(owner);
+  }
+  placeNewFiles(jobs, &owners, layout.size());
+  for (std::size_t index = 0; index < jobs.size(); ++index) {
+    shards[*owners[index]].jobs.push_back(index);
   }
   for (const auto& entry : known) {
     const std::string& path = entry.first;
-    ShardWork& shard = shards[layout.owner(path)];
+    ShardWork& shard = shards[holder[path]];
     if (rebuild && present.count(path) == 0) {
       // A rebuilt database holds only what this run indexes.
       shard.forget.push_back(path);

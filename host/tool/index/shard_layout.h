@@ -3,8 +3,8 @@
 // G) and a Xapian stub file XAPIANDB that lists them, so that Xapian (the
 // search, xapian-delve, xapian-tcpsrv) opens the directory as one database.
 // Each writer thread writes its own shard, as Xapian writes a database on
-// one thread; a file's documents always live in the shard its path hashes
-// to, so a later run finds them there. A shard that a run rewrote largely is
+// one thread; a file's documents live in the shard that holds its state, so
+// a later run finds them there. A shard that a run rewrote largely is
 // compacted at the end into its next generation, and the stub is replaced
 // by a rename: at every moment the stub lists whole databases.
 #ifndef HOST_TOOL_INDEX_SHARD_LAYOUT_H
@@ -32,7 +32,8 @@ class ShardLayout {
 
   std::size_t size() const { return shards_.size(); }
   Xapian::WritableDatabase& at(std::size_t index) { return shards_[index].database; }
-  /// The shard that holds the documents of the file at `path`.
+  /// The shard for the documents of an input that has no state of its own
+  /// (standard input, a file that cannot be read): from a hash of `path`.
   std::size_t owner(std::string_view path) const;
   /// How many documents the shards hold together.
   Xapian::doccount documents() const;
