@@ -56,6 +56,10 @@ inline constexpr std::string_view kIndexNotBuilt =
 inline constexpr std::string_view kNotALayout =
     "holds something that is not an index of fltxml index (a directory with a XAPIANDB stub "
     "and its shards); name a new or empty directory";
+// Follows "DB: zones A and B"; the prefix follows it.
+inline constexpr std::string_view kSharedPrefix = " share the prefix ";
+// Follows the prefix.
+inline constexpr std::string_view kSharedPrefixMeans = ": a query of either finds both";
 inline constexpr std::string_view kBadStub = "its XAPIANDB lists a shard that is not there: ";
 
 }  // namespace fltxml::say

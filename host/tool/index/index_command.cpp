@@ -320,6 +320,18 @@ void writeShard(ShardWork& shard, Exchange& exchange, const std::vector<Job>& jo
   }
 }
 
+// Says which zones the database holds under one prefix (a long name is
+// shortened to a hash: two can meet).
+void warnSharedPrefixes(const std::string& database, const UsedNames& names) {
+  std::map<std::string, std::string> byPrefix;
+  for (const std::string& zone : names.zones) {
+    const auto [at, added] = byPrefix.emplace(zonePrefix(zone), zone);
+    if (added) continue;
+    say(displayName(database) + ": zones " + at->second + " and " + zone +
+        std::string(say::kSharedPrefix) + at->first + std::string(say::kSharedPrefixMeans));
+  }
+}
+
 // Gives each new file (no owner yet) a shard: the largest first, each to
 // the shard given the fewest bytes so far, so that the writers, which take
 // most of a run's time, finish together.
@@ -555,6 +567,7 @@ int runIndex(int argc, char** argv) {
     totals.add(shard.totals);
     names.names.merge(shard.tables.names);
   }
+  warnSharedPrefixes(options.database, names.names);
   Xapian::doccount held = 0;
   try {
     // Every shard lists every name, so that the first, which the search

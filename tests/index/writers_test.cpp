@@ -1,0 +1,224 @@
+// writers_test.cpp - the database as several shards written in parallel
+// (-j N) under one stub: the same documents, terms, positions, values and
+// data as one writer makes, incremental runs that find each file in its
+// shard, a path that holds something else left alone, and zone prefixes
+// kept short.
+#include <gtest/gtest.h>
+#include <xapian.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "index_support.h"
+#include "index_terms.h"
+
+namespace indextest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fltxml::index;
+
+// Every document of `database` written out whole, by the file it came from
+// (records of one file in their order).
+std::map<std::string, std::string> contents(const std::string& database) {
+  const Xapian::Database db(database);
+  std::map<std::string, std::string> out;
+  for (auto id = db.postlist_begin(""); id != db.postlist_end(""); ++id) {
+    const Xapian::Document document = db.get_document(*id);
+    std::string file;
+    std::string text;
+    for (auto term = document.termlist_begin(); term != document.termlist_end(); ++term) {
+      const std::string name = *term;
+      if (name.rfind(kFilePrefix, 0) == 0) file = name;
+      text += name + " wdf " + std::to_string(term.get_wdf()) + " at";
+      for (auto at = term.positionlist_begin(); at != term.positionlist_end(); ++at) {
+        text += " " + std::to_string(*at);
+      }
+      text += "\n";
+    }
+    for (auto value = document.values_begin(); value != document.values_end(); ++value) {
+      text += "value " + std::to_string(value.get_valueno()) + " " + *value + "\n";
+    }
+    text += "data " + document.get_data() + "\n";
+    out[file] += text;
+  }
+  return out;
+}
+
+// The shard directories the stub of `database` lists.
+std::vector<std::string> listedShards(const std::string& database) {
+  std::ifstream in(database + "/XAPIANDB");
+  std::vector<std::string> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+// Twenty documents with zones, fields, breaks and records, of many sizes.
+void writeManyFiles(const TempDir& dir) {
+  writeCorpus(dir);
+  for (int i = 0; i < 20; ++i) {
+    std::string text = "<doc lang=\"l" + std::to_string(i % 3) + "\"><heading>Title " +
+                       std::to_string(i) + "</heading><author>A" + std::to_string(i % 4) +
+                       "</author>";
+    for (int p = 0; p <= i; ++p) {
+      text += "<p><s>word" + std::to_string(p) + " shared text here</s><s>more words</s></p>";
+    }
+    dir.write("docs/many/m" + std::to_string(i) + ".xml", text + "</doc>\n");
+  }
+}
+
+TEST(IndexWriters, ParallelShardsHoldWhatOneWriterWrites) {
+  TempDir dir;
+  writeManyFiles(dir);
+  const std::string style = dir.path() + "/style";
+  const std::string docs = dir.path() + "/docs";
+  const std::string one = dir.path() + "/one";
+  const std::string four = dir.path() + "/four";
+  struct Case {
+    std::vector<std::string> extra;
+    std::size_t files;  // that give documents
+  };
+  for (const Case& test : {Case{{}, 23}, Case{{"--record", "entry"}, 1}}) {
+    const std::vector<std::string>& extra = test.extra;
+    fs::remove_all(one);
+    fs::remove_all(four);
+    std::vector<std::string> common{"--style", style, "-q", "-r", docs};
+    common.insert(common.end(), extra.begin(), extra.end());
+    std::vector<std::string> args1{"--db", one, "-j", "1"};
+    std::vector<std::string> args4{"--db", four, "-j", "4"};
+    args1.insert(args1.end(), common.begin(), common.end());
+    args4.insert(args4.end(), common.begin(), common.end());
+    ASSERT_EQ(index(args1).exitCode, 0);
+    ASSERT_EQ(index(args4).exitCode, 0);
+    EXPECT_EQ(listedShards(one).size(), 1U);
+    EXPECT_EQ(listedShards(four).size(), 4U);
+    const auto expected = contents(one);
+    EXPECT_EQ(expected.size(), test.files);
+    EXPECT_EQ(contents(four), expected);
+    // Every shard holds some of the files, and the names of all of them.
+    const auto names = Xapian::Database(one).get_metadata(std::string(meta::kZones));
+    for (const std::string& line : listedShards(four)) {
+      const Xapian::Database shard(four + "/" + line.substr(line.find(' ') + 1));
+      if (test.files > 4) {
+        EXPECT_GT(shard.get_doccount(), 0U) << line;
+      }
+      EXPECT_EQ(shard.get_metadata(std::string(meta::kZones)), names) << line;
+    }
+  }
+}
+
+TEST(IndexWriters, ALaterRunFindsEachFileInItsShard) {
+  TempDir dir;
+  writeManyFiles(dir);
+  const std::string db = dir.path() + "/db";
+  const std::string docs = dir.path() + "/docs";
+  const std::vector<std::string> first{"--db", db,   "--style", dir.path() + "/style", "-j", "4",
+                                       "-q",   "-r", docs};
+  ASSERT_EQ(index(first).exitCode, 0);
+  const auto shards = listedShards(db);
+  ASSERT_EQ(shards.size(), 4U);
+
+  // Changed, removed and added files; the run has one stream, the database
+  // keeps its four shards, and no file is held twice.
+  dir.write("docs/many/m3.xml", "<doc><heading>Changed</heading><p>zebra</p></doc>\n");
+  dir.write("docs/many/m17.xml", "<doc><heading>Changed too</heading><p>zebra</p></doc>\n");
+  fs::remove(docs + "/many/m8.xml");
+  dir.write("docs/many/new.xml", "<doc><p>okapi</p></doc>\n");
+  const std::vector<std::string> again{"--db", db, "--style", dir.path() + "/style", "-r", docs};
+  ASSERT_EQ(index(again).exitCode, 0);
+  EXPECT_EQ(listedShards(db).size(), 4U);
+  EXPECT_EQ(Xapian::Database(db).get_doccount(), 23U);
+  const std::vector<std::string> zebra{"m17.xml", "m3.xml"};
+  std::vector<std::string> found = searchFiles({db}, {"zebra"});
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, zebra);
+  EXPECT_EQ(searchFiles({db}, {"okapi"}), std::vector<std::string>{"new.xml"});
+  // m8 to m19 had it; m8 went, m17 changed.
+  EXPECT_EQ(searchFiles({db}, {"word8"}).size(), 10U);
+
+  // The same as indexing the files anew.
+  const std::string fresh = dir.path() + "/fresh";
+  ASSERT_EQ(index({"--db", fresh, "--style", dir.path() + "/style", "-q", "-r", docs}).exitCode, 0);
+  EXPECT_EQ(contents(db), contents(fresh));
+}
+
+TEST(IndexWriters, APathThatHoldsSomethingElseIsLeftAlone) {
+  TempDir dir;
+  writeCorpus(dir);
+  const std::string other = dir.path() + "/other";
+  dir.write("other/notes.txt", "mine\n");
+  const tooltest::ToolResult run = index({"--db", other, "-r", dir.path() + "/docs"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("is not an index of fltxml index"), std::string::npos) << run.err;
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(other), fs::directory_iterator()),
+            std::vector<fs::path>{other + "/notes.txt"});
+
+  // What a stopped run leaves (a shard no stub lists, a stub half written)
+  // goes with the next run.
+  const std::string db = dir.path() + "/db";
+  ASSERT_EQ(index({"--db", db, "-q", "-r", dir.path() + "/docs"}).exitCode, 0);
+  fs::create_directories(db + "/s0-99");
+  dir.write("db/XAPIANDB.new", "auto s0-99\n");
+  ASSERT_EQ(index({"--db", db, "-q", "-r", dir.path() + "/docs"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(db + "/s0-99"));
+  EXPECT_FALSE(fs::exists(db + "/XAPIANDB.new"));
+  EXPECT_EQ(Xapian::Database(db).get_doccount(), 3U);
+}
+
+TEST(IndexWriters, ALongZoneNameHasAShortPrefixThatQueriesFind) {
+  TempDir dir;
+  dir.write("docs/a.xml",
+            "<localedisplaynames><localedisplaypattern>okapi</localedisplaypattern>"
+            "<p>zebra</p></localedisplaynames>\n");
+  const std::string db = dir.path() + "/db";
+  ASSERT_EQ(index({"--db", db, "-q", dir.path() + "/docs/a.xml"}).exitCode, 0);
+  const std::string names = zonePrefix("localedisplaynames");
+  const std::string pattern = zonePrefix("localedisplaypattern");
+  EXPECT_NE(names, pattern);
+  EXPECT_EQ(zonePrefix("p"), "XZp:");
+  for (const std::string& prefix : {names, pattern}) {
+    EXPECT_LE(prefix.size(), std::string("XZ:").size() + kZoneCodeLength) << prefix;
+  }
+  const std::set<std::string> terms = termsOfFile(db, dir.path() + "/docs/a.xml");
+  EXPECT_EQ(terms.count(names + "okapi"), 1U);
+  EXPECT_EQ(terms.count(pattern + "okapi"), 1U);
+  EXPECT_EQ(terms.count(pattern + "zebra"), 0U);
+  EXPECT_EQ(searchFiles({db}, {"localedisplaynames:zebra"}), std::vector<std::string>{"a.xml"});
+  EXPECT_TRUE(searchFiles({db}, {"localedisplaypattern:zebra"}).empty());
+  EXPECT_EQ(searchFiles({db}, {"LocaleDisplayPattern:okapi"}), std::vector<std::string>{"a.xml"});
+}
+
+TEST(IndexWriters, ZonesThatShareAPrefixAreNamedInAWarning) {
+  // Two long names with one shortened prefix, found by trying names.
+  std::map<std::string, std::string> seen;
+  std::string first;
+  std::string second;
+  constexpr int kTries = 1000000;
+  for (int i = 0; second.empty() && i < kTries; ++i) {
+    const std::string name = "zonename" + std::to_string(i);
+    const auto [at, added] = seen.emplace(zonePrefix(name), name);
+    if (!added) {
+      first = at->second;
+      second = name;
+    }
+  }
+  ASSERT_FALSE(second.empty()) << "no two names share a prefix";
+  if (second < first) std::swap(first, second);
+  TempDir dir;
+  dir.write("docs/a.xml", "<doc><" + first + ">okapi</" + first + "><" + second + ">zebra</" +
+                              second + "></doc>\n");
+  const tooltest::ToolResult run =
+      index({"--db", dir.path() + "/db", "-q", dir.path() + "/docs/a.xml"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("zones " + first + " and " + second + " share the prefix"),
+            std::string::npos)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace indextest
