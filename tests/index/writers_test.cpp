@@ -1,8 +1,8 @@
-// writers_test.cpp - the database as several shards written in parallel
-// (-j N) under one stub: the same documents, terms, positions, values and
-// data as one writer makes, incremental runs that find each file in its
-// shard, a path that holds something else left alone, and zone prefixes
-// kept short.
+// writers_test.cpp - the database as shards written in parallel (-j N)
+// under one stub: the same documents, terms, positions, values and data as
+// one writer makes, merged after a large run, incremental runs that find
+// each file in its shard, a path that holds something else left alone, and
+// zone prefixes kept short.
 #include <gtest/gtest.h>
 #include <xapian.h>
 
@@ -72,7 +72,7 @@ void writeManyFiles(const TempDir& dir) {
   }
 }
 
-TEST(IndexWriters, ParallelShardsHoldWhatOneWriterWrites) {
+TEST(IndexWriters, ParallelWritersHoldWhatOneWriterWrites) {
   TempDir dir;
   writeManyFiles(dir);
   const std::string style = dir.path() + "/style";
@@ -84,31 +84,22 @@ TEST(IndexWriters, ParallelShardsHoldWhatOneWriterWrites) {
     std::size_t files;  // that give documents
   };
   for (const Case& test : {Case{{}, 23}, Case{{"--record", "entry"}, 1}}) {
-    const std::vector<std::string>& extra = test.extra;
     fs::remove_all(one);
     fs::remove_all(four);
     std::vector<std::string> common{"--style", style, "-q", "-r", docs};
-    common.insert(common.end(), extra.begin(), extra.end());
+    common.insert(common.end(), test.extra.begin(), test.extra.end());
     std::vector<std::string> args1{"--db", one, "-j", "1"};
     std::vector<std::string> args4{"--db", four, "-j", "4"};
     args1.insert(args1.end(), common.begin(), common.end());
     args4.insert(args4.end(), common.begin(), common.end());
     ASSERT_EQ(index(args1).exitCode, 0);
     ASSERT_EQ(index(args4).exitCode, 0);
-    EXPECT_EQ(listedShards(one).size(), 1U);
-    EXPECT_EQ(listedShards(four).size(), 4U);
     const auto expected = contents(one);
     EXPECT_EQ(expected.size(), test.files);
     EXPECT_EQ(contents(four), expected);
-    // Every shard holds some of the files, and the names of all of them.
-    const auto names = Xapian::Database(one).get_metadata(std::string(meta::kZones));
-    for (const std::string& line : listedShards(four)) {
-      const Xapian::Database shard(four + "/" + line.substr(line.find(' ') + 1));
-      if (test.files > 4) {
-        EXPECT_GT(shard.get_doccount(), 0U) << line;
-      }
-      EXPECT_EQ(shard.get_metadata(std::string(meta::kZones)), names) << line;
-    }
+    // A first run wrote everything: its shards are merged into one.
+    EXPECT_EQ(listedShards(one).size(), 1U);
+    EXPECT_EQ(listedShards(four).size(), 1U);
   }
 }
 
@@ -117,34 +108,79 @@ TEST(IndexWriters, ALaterRunFindsEachFileInItsShard) {
   writeManyFiles(dir);
   const std::string db = dir.path() + "/db";
   const std::string docs = dir.path() + "/docs";
-  const std::vector<std::string> first{"--db", db,   "--style", dir.path() + "/style", "-j", "4",
-                                       "-q",   "-r", docs};
-  ASSERT_EQ(index(first).exitCode, 0);
-  const auto shards = listedShards(db);
-  ASSERT_EQ(shards.size(), 4U);
+  const std::string style = dir.path() + "/style";
+  const auto run = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> args{"--db", db, "--style", style, "-q", "-r", docs};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const tooltest::ToolResult result = index(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  };
+  const auto same = [&] {
+    // What a first run over the files as they are now makes.
+    const std::string fresh = dir.path() + "/fresh";
+    fs::remove_all(fresh);
+    EXPECT_EQ(index({"--db", fresh, "--style", style, "-q", "-r", docs}).exitCode, 0);
+    EXPECT_EQ(contents(db), contents(fresh));
+  };
+  run({"-j", "1"});
+  ASSERT_EQ(listedShards(db).size(), 1U);
 
-  // Changed, removed and added files; the run has one stream, the database
-  // keeps its four shards, and no file is held twice.
+  // Three new files on four streams: three new shards, each written on its
+  // own, and not merged, as the run wrote little of the database.
+  for (const char* name : {"n1", "n2", "n3"}) {
+    dir.write(std::string("docs/new/") + name + ".xml",
+              std::string("<doc><p>okapi ") + name + "</p></doc>\n");
+  }
   dir.write("docs/many/m3.xml", "<doc><heading>Changed</heading><p>zebra</p></doc>\n");
-  dir.write("docs/many/m17.xml", "<doc><heading>Changed too</heading><p>zebra</p></doc>\n");
   fs::remove(docs + "/many/m8.xml");
-  dir.write("docs/many/new.xml", "<doc><p>okapi</p></doc>\n");
-  const std::vector<std::string> again{"--db", db, "--style", dir.path() + "/style", "-r", docs};
-  ASSERT_EQ(index(again).exitCode, 0);
-  EXPECT_EQ(listedShards(db).size(), 4U);
-  EXPECT_EQ(Xapian::Database(db).get_doccount(), 23U);
-  const std::vector<std::string> zebra{"m17.xml", "m3.xml"};
-  std::vector<std::string> found = searchFiles({db}, {"zebra"});
-  std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, zebra);
-  EXPECT_EQ(searchFiles({db}, {"okapi"}), std::vector<std::string>{"new.xml"});
-  // m8 to m19 had it; m8 went, m17 changed.
-  EXPECT_EQ(searchFiles({db}, {"word8"}).size(), 10U);
+  run({"-j", "4"});
+  const std::vector<std::string> shards = listedShards(db);
+  EXPECT_EQ(shards.size(), 4U);
+  for (const std::string& line : shards) {
+    EXPECT_GT(Xapian::Database(db + "/" + line.substr(line.find(' ') + 1)).get_doccount(), 0U)
+        << line;
+  }
+  EXPECT_EQ(Xapian::Database(db).get_doccount(), 25U);
+  EXPECT_EQ(searchFiles({db}, {"zebra"}), std::vector<std::string>{"m3.xml"});
+  EXPECT_EQ(searchFiles({db}, {"okapi"}).size(), 3U);
+  // m8 to m19 had it; m8 went.
+  EXPECT_EQ(searchFiles({db}, {"word8"}).size(), 11U);
+  same();
 
-  // The same as indexing the files anew.
-  const std::string fresh = dir.path() + "/fresh";
-  ASSERT_EQ(index({"--db", fresh, "--style", dir.path() + "/style", "-q", "-r", docs}).exitCode, 0);
-  EXPECT_EQ(contents(db), contents(fresh));
+  // A file in one of the new shards changed, on one stream: replaced where
+  // it is, not added to another shard.
+  dir.write("docs/new/n2.xml", "<doc><p>quagga</p></doc>\n");
+  run({});
+  EXPECT_EQ(listedShards(db), shards);
+  EXPECT_EQ(Xapian::Database(db).get_doccount(), 25U);
+  EXPECT_EQ(searchFiles({db}, {"quagga"}), std::vector<std::string>{"n2.xml"});
+  EXPECT_EQ(searchFiles({db}, {"okapi"}).size(), 2U);
+  same();
+
+  // A rebuild on two streams starts from empty shards and merges them.
+  run({"--rebuild", "-j", "2"});
+  EXPECT_EQ(listedShards(db).size(), 1U);
+  same();
+}
+
+TEST(IndexWriters, AFileThatGivesNoDocumentIsKnownToTheNextRun) {
+  // With records, a file without one gives no document; its state, in a
+  // shard of its own, still tells the next run that it is indexed.
+  TempDir dir;
+  writeCorpus(dir);
+  const std::string db = dir.path() + "/db";
+  const std::vector<std::string> args{"--db", db,  "--record", "entry",
+                                      "-j",   "4", "-r",       dir.path() + "/docs"};
+  ASSERT_EQ(index({"--db", db, "--record", "entry", "-q", "-r", dir.path() + "/docs"}).exitCode, 0);
+  for (const char* name : {"n1", "n2", "n3"}) {
+    dir.write(std::string("docs/new/") + name + ".xml", "<doc><p>no record here</p></doc>\n");
+  }
+  const tooltest::ToolResult grown = index(args);
+  EXPECT_NE(grown.err.find("fltxml: 3 indexed (0 Xapian documents)"), std::string::npos)
+      << grown.err;
+  const tooltest::ToolResult again = index(args);
+  EXPECT_NE(again.err.find("fltxml: 0 indexed (0 Xapian documents)"), std::string::npos)
+      << again.err;
 }
 
 TEST(IndexWriters, APathThatHoldsSomethingElseIsLeftAlone) {

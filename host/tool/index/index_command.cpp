@@ -357,10 +357,10 @@ void placeNewFiles(const std::vector<Job>& jobs, std::vector<std::optional<std::
   }
 }
 
-// Whether a shard is worth compacting at the end of a run: when the run
-// wrote a good part of what it holds (a first run, a rebuild, a large
-// update), not for a few changed files in a large shard.
-bool worthCompacting(const Totals& totals, Xapian::doccount held) {
+// Whether the shards are worth merging and compacting at the end of a run:
+// when the run wrote a good part of what they hold (a first run, a rebuild,
+// a large update), not for a few changed files in a large database.
+bool worthMerging(const Totals& totals, Xapian::doccount held) {
   constexpr std::size_t kShare = 4;
   return totals.documents > 0 && totals.documents * kShare >= held;
 }
@@ -394,11 +394,11 @@ int runIndex(int argc, char** argv) {
     if (given != "-" && fs::is_directory(given, error)) directories.push_back(absolute(given));
   }
 
-  // A new database gets a shard for each stream that has documents to write.
+  // A shard for each stream that has documents to write.
   ShardLayout layout;
+  const auto shardCount = static_cast<unsigned>(std::clamp<std::size_t>(
+      std::min<std::size_t>(conversion.jobs, inputs.size()), 1, kMaxShardCount));
   try {
-    const auto shardCount = static_cast<unsigned>(std::clamp<std::size_t>(
-        std::min<std::size_t>(conversion.jobs, inputs.size()), 1, kMaxShardCount));
     if (!layout.open(options.database, shardCount, &reason)) {
       say(displayName(options.database) + ": " + reason);
       return kExitFailed;
@@ -421,66 +421,100 @@ int runIndex(int argc, char** argv) {
     }
   }
 
-  // What each input needs, and the shard that holds each known file.
+  // What the database holds, and the shard of each known file.
   std::map<std::string, FileState> known;
   std::map<std::string, std::size_t> holder;
-  std::vector<ShardWork> shards(layout.size());
-  std::atomic<uint64_t> bytes{0};
+  NameTables held;
   for (std::size_t i = 0; i < layout.size(); ++i) {
-    shards[i].database = &layout.at(i);
-    shards[i].bytes = &bytes;
-    shards[i].tables = NameTables::read(layout.at(i));
+    held.names.merge(NameTables::read(layout.at(i)).names);
     for (FileState& state : allFileStates(layout.at(i))) {
       holder.emplace(state.path, i);
       known.emplace(state.path, std::move(state));
     }
   }
+  std::set<std::string> present;
+  for (const Input& input : inputs) {
+    if (!input.isStdin && input.problem.empty()) present.insert(input.path);
+  }
+  // Files gone from an indexed directory.
+  std::vector<std::string> vanished;
+  for (const auto& entry : known) {
+    const std::string& path = entry.first;
+    std::error_code error;
+    const bool under = std::any_of(directories.begin(), directories.end(),
+                                   [&](const std::string& dir) { return isUnder(path, dir); });
+    if (under && present.count(path) == 0 && !fs::exists(path, error)) vanished.push_back(path);
+  }
+  if (rebuild) {
+    // A rebuilt database holds only what this run indexes: it starts empty.
+    try {
+      layout.restart(shardCount);
+    } catch (const Xapian::Error& error) {
+      say(displayName(options.database) + ": " + error.get_description());
+      return kExitFailed;
+    } catch (const fs::filesystem_error& error) {
+      say(displayName(options.database) + ": " + error.what());
+      return kExitFailed;
+    }
+    known.clear();
+    holder.clear();
+    held = NameTables();
+  }
+
   std::vector<Job> jobs;
   std::vector<std::optional<std::size_t>> owners;  // nothing: a new file, placed below
-  std::set<std::string> present;
+  std::size_t fresh = 0;
   for (const Input& input : inputs) {
     if (!inShard(options, pathOf(input))) continue;
     Job job;
     job.input = &input;
-    std::optional<std::size_t> owner = layout.owner(pathOf(input));
+    std::optional<std::size_t> owner;
     if (!input.isStdin && input.problem.empty()) {
-      present.insert(input.path);
       job.stamp = stampFile(input.path);
       const auto found = known.find(input.path);
       if (found != known.end()) {
         job.known = found->second;
         owner = holder[input.path];
-      } else if (job.stamp.has_value()) {
-        owner.reset();
       }
       if (!rebuild && job.stamp && job.known) {
         if (job.stamp->sameStamp(*job.known)) continue;
         job.plan = Plan::kCheckHash;
       }
     }
+    if (!owner.has_value() && !job.stamp.has_value()) owner = layout.owner(pathOf(input));
+    if (!owner.has_value()) ++fresh;
     jobs.push_back(job);
     owners.push_back(owner);
+  }
+  // New files get shards of their own, one a stream, where there are fewer.
+  try {
+    layout.grow(std::min<std::size_t>(shardCount, layout.size() + fresh));
+  } catch (const Xapian::Error& error) {
+    say(displayName(options.database) + ": " + error.get_description());
+    return kExitFailed;
+  } catch (const fs::filesystem_error& error) {
+    say(displayName(options.database) + ": " + error.what());
+    return kExitFailed;
+  }
+  std::vector<ShardWork> shards(layout.size());
+  std::atomic<uint64_t> bytes{0};
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    shards[i].database = &layout.at(i);
+    shards[i].bytes = &bytes;
+    shards[i].tables = held;
   }
   placeNewFiles(jobs, &owners, layout.size());
   for (std::size_t index = 0; index < jobs.size(); ++index) {
     shards[*owners[index]].jobs.push_back(index);
   }
-  for (const auto& entry : known) {
-    const std::string& path = entry.first;
-    ShardWork& shard = shards[holder[path]];
-    if (rebuild && present.count(path) == 0) {
-      // A rebuilt database holds only what this run indexes.
-      shard.forget.push_back(path);
+  for (const std::string& path : vanished) {
+    if (rebuild) {
+      ++shards[0].vanished;
       continue;
     }
-    // Files gone from an indexed directory.
-    std::error_code error;
-    const bool under = std::any_of(directories.begin(), directories.end(),
-                                   [&](const std::string& dir) { return isUnder(path, dir); });
-    if (under && present.count(path) == 0 && !fs::exists(path, error)) {
-      shard.forget.push_back(path);
-      ++shard.vanished;
-    }
+    ShardWork& shard = shards[holder[path]];
+    shard.forget.push_back(path);
+    ++shard.vanished;
   }
 
   std::unique_ptr<tstrhost::FilterModule> module;
@@ -568,18 +602,16 @@ int runIndex(int argc, char** argv) {
     names.names.merge(shard.tables.names);
   }
   warnSharedPrefixes(options.database, names.names);
-  Xapian::doccount held = 0;
+  Xapian::doccount documents = 0;
   try {
     // Every shard lists every name, so that the first, which the search
     // reads through the stub, knows them all.
-    std::vector<bool> compact(shards.size());
     for (std::size_t i = 0; i < shards.size(); ++i) {
       writeSettings(layout.at(i), names, wanted);
       layout.at(i).commit();
-      compact[i] = worthCompacting(shards[i].totals, layout.at(i).get_doccount());
     }
-    held = layout.documents();
-    layout.closeAndCompact(compact);
+    documents = layout.documents();
+    layout.close(worthMerging(totals, documents));
   } catch (const Xapian::Error& error) {
     say(displayName(options.database) + ": " + error.get_description());
     return kExitFailed;
@@ -595,7 +627,7 @@ int runIndex(int argc, char** argv) {
                   "%zu indexed (%zu Xapian documents), %zu unchanged, %zu failed, %zu removed; "
                   "%llu documents in the database; %.2f s",
                   totals.indexed, totals.documents, totals.unchanged, totals.failed, totals.removed,
-                  static_cast<unsigned long long>(held), seconds);
+                  static_cast<unsigned long long>(documents), seconds);
     say(line);
   }
   return totals.failed > 0 || !fruitless.empty() ? kExitFailed : kExitOk;

@@ -2,12 +2,10 @@
 #include "shard_layout.h"
 
 #include <charconv>
-#include <exception>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
-#include <thread>
 
 #include "index_terms.h"
 #include "tool_messages.h"
@@ -69,7 +67,9 @@ bool ShardLayout::open(const std::string& path, unsigned count, std::string* err
       const std::string name =
           line.compare(0, kStubLine.size(), kStubLine) == 0 ? line.substr(kStubLine.size()) : "";
       const std::optional<ShardName> read = readShardName(name);
-      if (!read || read->index != shards_.size()) {
+      bool twice = false;
+      for (const Shard& shard : shards_) twice = twice || shard.name == name;
+      if (!read || twice) {
         *error = std::string(say::kNotALayout);
         return false;
       }
@@ -77,6 +77,7 @@ bool ShardLayout::open(const std::string& path, unsigned count, std::string* err
         *error = std::string(say::kBadStub) + name;
         return false;
       }
+      generation_ = std::max(generation_, read->generation);
       shards_.push_back({name, Xapian::WritableDatabase((dir / name).string(), Xapian::DB_OPEN)});
     }
     if (shards_.empty()) {
@@ -92,13 +93,32 @@ bool ShardLayout::open(const std::string& path, unsigned count, std::string* err
   }
   fs::create_directories(dir);
   removeUnlisted();
-  for (std::size_t i = 0; i < std::max(count, 1U); ++i) {
-    const std::string name = shardName(i, 1);
-    shards_.push_back(
-        {name, Xapian::WritableDatabase((dir / name).string(), Xapian::DB_CREATE_OR_OVERWRITE)});
-  }
+  for (std::size_t i = 0; i < std::max(count, 1U); ++i) shards_.push_back(make());
   writeStub();
   return true;
+}
+
+ShardLayout::Shard ShardLayout::make() {
+  const std::string name = shardName(shards_.size(), ++generation_);
+  const fs::path at = fs::path(path_) / name;
+  std::error_code code;
+  fs::remove_all(at, code);
+  return {name, Xapian::WritableDatabase(at.string(), Xapian::DB_CREATE_OR_OVERWRITE)};
+}
+
+void ShardLayout::grow(std::size_t count) {
+  if (shards_.size() >= count) return;
+  while (shards_.size() < count) shards_.push_back(make());
+  writeStub();
+}
+
+void ShardLayout::restart(std::size_t count) {
+  std::vector<Shard> old = std::move(shards_);
+  shards_.clear();
+  for (Shard& shard : old) shard.database.close();
+  for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i) shards_.push_back(make());
+  writeStub();
+  removeUnlisted();
 }
 
 std::size_t ShardLayout::owner(std::string_view path) const {
@@ -135,36 +155,38 @@ void ShardLayout::removeUnlisted() const {
   }
 }
 
-void ShardLayout::closeAndCompact(const std::vector<bool>& which) {
+void ShardLayout::close(bool merge) {
+  // A shard holds something while it has a document or a file's state (a
+  // file may give no document).
+  std::vector<bool> holds;
+  const std::string states(meta::kFilePrefix);
+  for (const Shard& shard : shards_) {
+    holds.push_back(shard.database.get_doccount() > 0 ||
+                    shard.database.metadata_keys_begin(states) !=
+                        shard.database.metadata_keys_end(states));
+  }
   for (Shard& shard : shards_) shard.database.close();
   const fs::path dir(path_);
-  std::vector<std::string> next(shards_.size());
-  std::vector<std::exception_ptr> failures(shards_.size());
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < shards_.size(); ++i) {
-    if (i >= which.size() || !which[i]) continue;
-    next[i] = shardName(i, readShardName(shards_[i].name)->generation + 1);
-    threads.emplace_back([&, i] {
-      try {
-        std::error_code code;
-        fs::remove_all(dir / next[i], code);
-        Xapian::Database((dir / shards_[i].name).string()).compact((dir / next[i]).string());
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    });
+  if (merge) {
+    Xapian::Database all;
+    for (const Shard& shard : shards_)
+      all.add_database(Xapian::Database((dir / shard.name).string()));
+    const std::string name = shardName(0, ++generation_);
+    std::error_code code;
+    fs::remove_all(dir / name, code);
+    all.compact((dir / name).string());
+    all.close();
+    shards_.clear();
+    shards_.push_back({name, Xapian::WritableDatabase()});
+  } else {
+    std::vector<Shard> kept;
+    for (std::size_t i = 0; i < shards_.size(); ++i) {
+      if (holds[i]) kept.push_back(std::move(shards_[i]));
+    }
+    if (kept.size() == shards_.size()) return;
+    if (kept.empty()) kept.push_back(std::move(shards_.front()));
+    shards_ = std::move(kept);
   }
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-  bool any = false;
-  for (std::size_t i = 0; i < shards_.size(); ++i) {
-    if (next[i].empty()) continue;
-    shards_[i].name = next[i];
-    any = true;
-  }
-  if (!any) return;
   writeStub();
   removeUnlisted();
 }
