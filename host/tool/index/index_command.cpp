@@ -332,29 +332,66 @@ void warnSharedPrefixes(const std::string& database, const UsedNames& names) {
   }
 }
 
-// Gives each new file (no owner yet) a shard: the largest first, each to
-// the shard given the fewest bytes so far, so that the writers, which take
-// most of a run's time, finish together.
+uint64_t sizeOf(const Job& job) { return job.stamp.has_value() ? job.stamp->size : 0; }
+
+// Gives each new file (no owner yet) a shard: the new files in the order of
+// their paths, cut into runs of about equal bytes, one a shard, so that the
+// writers, which take most of a run's time, finish together, and files of
+// one directory or name stem, which share words, share a shard (a word's
+// postings then stay together when the shards are merged).
 void placeNewFiles(const std::vector<Job>& jobs, std::vector<std::optional<std::size_t>>* owners,
                    std::size_t shardCount) {
   std::vector<uint64_t> load(shardCount, 0);
+  uint64_t total = 0;
   std::vector<std::size_t> fresh;
   for (std::size_t index = 0; index < jobs.size(); ++index) {
+    total += sizeOf(jobs[index]);
     if (!(*owners)[index].has_value()) {
       fresh.push_back(index);
-    } else if (jobs[index].stamp.has_value()) {
-      load[*(*owners)[index]] += jobs[index].stamp->size;
+    } else {
+      load[*(*owners)[index]] += sizeOf(jobs[index]);
     }
   }
   std::stable_sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) {
-    return jobs[a].stamp->size > jobs[b].stamp->size;
+    return jobs[a].input->path < jobs[b].input->path;
   });
+  const uint64_t share = total / shardCount;
+  std::size_t shard = 0;
   for (const std::size_t index : fresh) {
-    const auto least =
-        static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-    (*owners)[index] = least;
-    load[least] += jobs[index].stamp->size;
+    while (shard + 1 < shardCount && load[shard] >= share) ++shard;
+    (*owners)[index] = shard;
+    load[shard] += sizeOf(jobs[index]);
   }
+}
+
+// The jobs in the order the streams take them: each next from the shard
+// whose writer has been given the fewest bytes, so that every writer has
+// work from the start.
+void interleave(std::vector<Job>* jobs, std::vector<std::optional<std::size_t>>* owners,
+                std::size_t shardCount) {
+  std::vector<std::vector<std::size_t>> queues(shardCount);
+  for (std::size_t index = 0; index < jobs->size(); ++index) {
+    queues[*(*owners)[index]].push_back(index);
+  }
+  std::vector<std::size_t> next(shardCount, 0);
+  std::vector<uint64_t> given(shardCount, 0);
+  std::vector<Job> ordered;
+  std::vector<std::optional<std::size_t>> orderedOwners;
+  while (ordered.size() < jobs->size()) {
+    std::size_t pick = shardCount;
+    for (std::size_t shard = 0; shard < shardCount; ++shard) {
+      if (next[shard] < queues[shard].size() &&
+          (pick == shardCount || given[shard] < given[pick])) {
+        pick = shard;
+      }
+    }
+    const std::size_t index = queues[pick][next[pick]++];
+    given[pick] += sizeOf((*jobs)[index]) + 1;
+    ordered.push_back((*jobs)[index]);
+    orderedOwners.push_back(pick);
+  }
+  *jobs = std::move(ordered);
+  *owners = std::move(orderedOwners);
 }
 
 // Whether the shards are worth merging and compacting at the end of a run:
@@ -504,6 +541,7 @@ int runIndex(int argc, char** argv) {
     shards[i].tables = held;
   }
   placeNewFiles(jobs, &owners, layout.size());
+  interleave(&jobs, &owners, layout.size());
   for (std::size_t index = 0; index < jobs.size(); ++index) {
     shards[*owners[index]].jobs.push_back(index);
   }
