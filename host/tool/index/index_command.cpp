@@ -261,7 +261,6 @@ void writeSettings(Xapian::WritableDatabase& database, const NameTables& tables,
 void writeShard(ShardWork& shard, Exchange& exchange, const std::vector<Job>& jobs,
                 const IndexOptions& options, const Settings& wanted, Console& console) {
   Xapian::WritableDatabase& database = *shard.database;
-  Totals& totals = shard.totals;
   std::size_t uncommitted = 0;
   const auto commit = [&] {
     writeSettings(database, shard.tables, wanted);
@@ -273,6 +272,7 @@ void writeShard(ShardWork& shard, Exchange& exchange, const std::vector<Job>& jo
     database.set_metadata(fileStateKey(path), {});
   };
   try {
+    Totals& totals = shard.totals;
     for (const std::string& path : shard.forget) {
       forget(path);
       ++uncommitted;
@@ -607,6 +607,7 @@ int runIndex(int argc, char** argv) {
   std::condition_variable doneSignal;
   std::size_t running = shards.size();
   std::vector<std::thread> writers;
+  writers.reserve(shards.size());
   for (ShardWork& shard : shards) {
     writers.emplace_back([&] {
       writeShard(shard, exchange, jobs, options, wanted, console);

@@ -100,10 +100,10 @@ bool ShardLayout::open(const std::string& path, unsigned count, std::string* err
 
 ShardLayout::Shard ShardLayout::make() {
   const std::string name = shardName(shards_.size(), ++generation_);
-  const fs::path at = fs::path(path_) / name;
+  const fs::path where = fs::path(path_) / name;
   std::error_code code;
-  fs::remove_all(at, code);
-  return {name, Xapian::WritableDatabase(at.string(), Xapian::DB_CREATE_OR_OVERWRITE)};
+  fs::remove_all(where, code);
+  return {name, Xapian::WritableDatabase(where.string(), Xapian::DB_CREATE_OR_OVERWRITE)};
 }
 
 void ShardLayout::grow(std::size_t count) {
