@@ -506,19 +506,19 @@ int runIndex(int argc, char** argv) {
     Job job;
     job.input = &input;
     std::optional<std::size_t> owner;
+    if (const auto at = holder.find(pathOf(input)); at != holder.end()) owner = at->second;
     if (!input.isStdin && input.problem.empty()) {
       job.stamp = stampFile(input.path);
       const auto found = known.find(input.path);
-      if (found != known.end()) {
-        job.known = found->second;
-        owner = holder[input.path];
-      }
+      if (found != known.end()) job.known = found->second;
       if (!rebuild && job.stamp && job.known) {
         if (job.stamp->sameStamp(*job.known)) continue;
         job.plan = Plan::kCheckHash;
       }
     }
-    if (!owner.has_value() && !job.stamp.has_value()) owner = layout.owner(pathOf(input));
+    // Standard input and a file that cannot be read have no state, and
+    // nothing to place by: their documents, if any, are in the first shard.
+    if (!owner.has_value() && !job.stamp.has_value()) owner = 0;
     if (!owner.has_value()) ++fresh;
     jobs.push_back(job);
     owners.push_back(owner);

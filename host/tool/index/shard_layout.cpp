@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kStub = "XAPIANDB";
 constexpr std::string_view kStubNext = "XAPIANDB.new";
 constexpr std::string_view kStubLine = "auto ";
-// Seeds the hash that picks a file's shard, so that it does not follow
-// --shard's slices (a slice would otherwise fill only some shards).
-constexpr uint64_t kOwnerSeed = 0x9e3779b97f4a7c15ULL;
-
 struct ShardName {
   unsigned index = 0;
   unsigned generation = 0;
@@ -121,10 +117,6 @@ void ShardLayout::restart(std::size_t count) {
   removeUnlisted();
 }
 
-std::size_t ShardLayout::owner(std::string_view path) const {
-  return static_cast<std::size_t>(hash64(path, kOwnerSeed) % shards_.size());
-}
-
 Xapian::doccount ShardLayout::documents() const {
   Xapian::doccount total = 0;
   for (const Shard& shard : shards_) total += shard.database.get_doccount();
@@ -156,39 +148,36 @@ void ShardLayout::removeUnlisted() const {
 }
 
 void ShardLayout::close(bool merge) {
-  // A shard holds something while it has a document or a file's state (a
-  // file may give no document).
-  std::vector<bool> holds;
-  const std::string states(meta::kFilePrefix);
-  for (const Shard& shard : shards_) {
-    holds.push_back(shard.database.get_doccount() > 0 ||
-                    shard.database.metadata_keys_begin(states) !=
-                        shard.database.metadata_keys_end(states));
-  }
-  for (Shard& shard : shards_) shard.database.close();
   const fs::path dir(path_);
+  // The shards stay open, and so locked against another run, until the stub
+  // no longer lists them.
+  std::vector<Shard> old = std::move(shards_);
+  shards_.clear();
   if (merge) {
     Xapian::Database all;
-    for (const Shard& shard : shards_)
-      all.add_database(Xapian::Database((dir / shard.name).string()));
+    for (const Shard& shard : old) all.add_database(Xapian::Database((dir / shard.name).string()));
     const std::string name = shardName(0, ++generation_);
     std::error_code code;
     fs::remove_all(dir / name, code);
     all.compact((dir / name).string());
     all.close();
-    shards_.clear();
     shards_.push_back({name, Xapian::WritableDatabase()});
   } else {
-    std::vector<Shard> kept;
-    for (std::size_t i = 0; i < shards_.size(); ++i) {
-      if (holds[i]) kept.push_back(std::move(shards_[i]));
+    // A shard holds something while it has a document or a file's state (a
+    // file may give no document).
+    const std::string states(meta::kFilePrefix);
+    for (Shard& shard : old) {
+      const bool holds =
+          shard.database.get_doccount() > 0 ||
+          shard.database.metadata_keys_begin(states) != shard.database.metadata_keys_end(states);
+      if (holds) shards_.push_back({shard.name, Xapian::WritableDatabase()});
     }
-    if (kept.size() == shards_.size()) return;
-    if (kept.empty()) kept.push_back(std::move(shards_.front()));
-    shards_ = std::move(kept);
+    if (shards_.empty()) shards_.push_back({old.front().name, Xapian::WritableDatabase()});
   }
-  writeStub();
-  removeUnlisted();
+  const bool same = !merge && shards_.size() == old.size();
+  if (!same) writeStub();
+  for (Shard& shard : old) shard.database.close();
+  if (!same) removeUnlisted();
 }
 
 }  // namespace fltxml::index

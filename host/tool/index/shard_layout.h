@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace fltxml::index {
@@ -39,9 +38,6 @@ class ShardLayout {
   /// Replaces every shard by `count` empty ones (for a rebuild).
   void restart(std::size_t count);
 
-  /// The shard for the documents of an input that has no state of its own
-  /// (standard input, a file that cannot be read): from a hash of `path`.
-  std::size_t owner(std::string_view path) const;
   /// How many documents the shards hold together.
   Xapian::doccount documents() const;
 
