@@ -120,29 +120,51 @@ TEST(IndexWriters, ALaterRunFindsEachFileInItsShard) {
     const std::string fresh = dir.path() + "/fresh";
     fs::remove_all(fresh);
     EXPECT_EQ(index({"--db", fresh, "--style", style, "-q", "-r", docs}).exitCode, 0);
-    EXPECT_EQ(contents(db), contents(fresh));
+    auto held = contents(db);
+    held.erase(fileTerm("-"));  // standard input's, below
+    EXPECT_EQ(held, contents(fresh));
   };
+  for (int i = 0; i < 20; ++i) {
+    dir.write("docs/base/b" + std::to_string(i) + ".xml", "<doc><p>base</p></doc>\n");
+  }
   run({"-j", "1"});
   ASSERT_EQ(listedShards(db).size(), 1U);
+  // Standard input has no state: its documents are replaced where they are,
+  // however many shards there are (piped in before the shards grow and
+  // after).
+  const auto pipe = [&](int round) {
+    const tooltest::ToolResult piped =
+        tooltest::runTool({"index", "--db", db, "--style", style, "-q", "-"}, {},
+                          "<doc><p>narwhal round" + std::to_string(round) + "</p></doc>");
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(Xapian::Database(db).get_termfreq(fileTerm("-")), 1U);
+    EXPECT_EQ(Xapian::Database(db).get_termfreq("narwhal"), 1U);
+    EXPECT_EQ(Xapian::Database(db).get_termfreq("round" + std::to_string(round)), 1U);
+  };
 
-  // Three new files on four streams: new shards, each written on its own,
-  // and not merged, as the run wrote little of the database.
-  for (const char* name : {"n1", "n2", "n3"}) {
+  pipe(7);
+
+  // Seven new files, each larger than the changed one, on seven streams:
+  // six new shards, each written on its own, and not merged, as the run
+  // wrote little of the database.
+  const std::string padding(200, ' ');
+  for (const char* name : {"n1", "n2", "n3", "n4", "n5", "n6", "n7"}) {
     dir.write(std::string("docs/new/") + name + ".xml",
-              std::string("<doc><p>okapi ") + name + "</p></doc>\n");
+              std::string("<doc><p>okapi ") + name + padding + "</p></doc>\n");
   }
   dir.write("docs/many/m3.xml", "<doc><heading>Changed</heading><p>zebra</p></doc>\n");
   fs::remove(docs + "/many/m8.xml");
-  run({"-j", "4"});
+  run({"-j", "7"});
   const std::vector<std::string> shards = listedShards(db);
-  EXPECT_GT(shards.size(), 1U);
+  EXPECT_EQ(shards.size(), 7U);
   for (const std::string& line : shards) {
     EXPECT_GT(Xapian::Database(db + "/" + line.substr(line.find(' ') + 1)).get_doccount(), 0U)
         << line;
   }
-  EXPECT_EQ(Xapian::Database(db).get_doccount(), 25U);
+  pipe(8);
+  EXPECT_EQ(Xapian::Database(db).get_doccount(), 50U);
   EXPECT_EQ(searchFiles({db}, {"zebra"}), std::vector<std::string>{"m3.xml"});
-  EXPECT_EQ(searchFiles({db}, {"okapi"}).size(), 3U);
+  EXPECT_EQ(searchFiles({db}, {"okapi"}).size(), 7U);
   // m8 to m19 had it; m8 went.
   EXPECT_EQ(searchFiles({db}, {"word8"}).size(), 11U);
   same();
@@ -152,14 +174,15 @@ TEST(IndexWriters, ALaterRunFindsEachFileInItsShard) {
   dir.write("docs/new/n2.xml", "<doc><p>quagga</p></doc>\n");
   run({});
   EXPECT_EQ(listedShards(db), shards);
-  EXPECT_EQ(Xapian::Database(db).get_doccount(), 25U);
+  EXPECT_EQ(Xapian::Database(db).get_doccount(), 50U);
   EXPECT_EQ(searchFiles({db}, {"quagga"}), std::vector<std::string>{"n2.xml"});
-  EXPECT_EQ(searchFiles({db}, {"okapi"}).size(), 2U);
+  EXPECT_EQ(searchFiles({db}, {"okapi"}).size(), 6U);
   same();
 
   // A rebuild on two streams starts from empty shards and merges them.
   run({"--rebuild", "-j", "2"});
   EXPECT_EQ(listedShards(db).size(), 1U);
+  EXPECT_EQ(Xapian::Database(db).get_termfreq("narwhal"), 0U);
   same();
 }
 

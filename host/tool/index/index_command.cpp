@@ -358,7 +358,9 @@ void placeNewFiles(const std::vector<Job>& jobs, std::vector<std::optional<std::
   const uint64_t share = total / shardCount;
   std::size_t shard = 0;
   for (const std::size_t index : fresh) {
-    while (shard + 1 < shardCount && load[shard] >= share) ++shard;
+    // On to the next shard where this file would end past the share more than
+    // it would fall short of it.
+    while (shard + 1 < shardCount && load[shard] + sizeOf(jobs[index]) / 2 > share) ++shard;
     (*owners)[index] = shard;
     load[shard] += sizeOf(jobs[index]);
   }
