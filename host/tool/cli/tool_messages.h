@@ -60,6 +60,7 @@ inline constexpr std::string_view kNotALayout =
 inline constexpr std::string_view kSharedPrefix = " share the prefix ";
 // Follows the prefix.
 inline constexpr std::string_view kSharedPrefixMeans = ": a query of either finds both";
+inline constexpr std::string_view kCannotWriteStub = "cannot write its stub file ";
 inline constexpr std::string_view kBadStub = "its XAPIANDB lists a shard that is not there: ";
 
 }  // namespace fltxml::say

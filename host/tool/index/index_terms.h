@@ -7,7 +7,7 @@
 // escaped so that it holds no ':' or '.', then ':':
 //   XZname:      terms of the words inside zone `name`, with positions; a
 //                name of more than kZoneCodeLength bytes is written as its
-//                first byte and five upper-case letters from a hash
+//                first byte and upper-case letters from a hash, as long
 //   XFname:      terms of the words of field `name`, with positions
 //   XVname:      boolean terms, one per occurrence of field `name`'s value
 //   XAzone.attr: boolean terms of attribute `attr`'s values on zone `zone`
@@ -38,7 +38,7 @@ inline constexpr std::size_t kLongestTerm = 240;
 
 /// How many bytes stand for a zone's name in its prefix, at most: a longer
 /// name is shortened (zonePrefix).
-inline constexpr std::size_t kZoneCodeLength = 6;
+inline constexpr std::size_t kZoneCodeLength = 7;
 
 /// `name` lower-cased and escaped for a prefix.
 std::string escapedName(std::string_view name);

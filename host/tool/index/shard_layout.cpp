@@ -1,8 +1,8 @@
 // shard_layout.cpp - the stub and its shards on disk.
 #include "shard_layout.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kStub = "XAPIANDB";
 constexpr std::string_view kStubNext = "XAPIANDB.new";
 constexpr std::string_view kStubLine = "auto ";
+
 struct ShardName {
   unsigned index = 0;
   unsigned generation = 0;
@@ -129,7 +130,8 @@ void ShardLayout::writeStub() const {
     std::ofstream out(dir / kStubNext, std::ios::trunc);
     for (const Shard& shard : shards_) out << kStubLine << shard.name << '\n';
     out.flush();
-    if (!out) throw Xapian::DatabaseError("cannot write " + (dir / kStubNext).string());
+    if (!out)
+      throw Xapian::DatabaseError(std::string(say::kCannotWriteStub) + std::string(kStubNext));
   }
   fs::rename(dir / kStubNext, dir / kStub);
 }
