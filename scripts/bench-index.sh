@@ -3,9 +3,10 @@
 # generated articles indexed by `fltxml index -j 1`, `fltxml index -j 8` and
 # `omindex -M xml:text/html` (Xapian's own indexer, reading XML as HTML), in
 # one interleaved run of REPS rounds (default 3; the best time of each
-# counts); then the database sizes and the queries per second of a fixed set
-# of zone, field and phrase queries (each query one `fltxml search` process,
-# so the figure includes the process start). Usage:
+# counts); then the database sizes, table by table (where the size goes),
+# and the queries per second of a fixed set of zone, field and phrase
+# queries (each query one `fltxml search` process, so the figure includes
+# the process start). Usage:
 #   scripts/bench-index.sh [FLTXML] [REPS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,6 +53,14 @@ XML
 best() { sort -n | head -1; }
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); echo "$end - $start" | bc; }
 size() { du -sk "$1" | cut -f1; }
+# The KiB of each Xapian table under a database directory (all its shards).
+tables() {
+  local table out=""
+  for table in position postlist termlist docdata; do
+    out+=" $table $(find "$1" -name "$table.glass" -exec du -ck {} + | tail -1 | cut -f1)"
+  done
+  echo "$out"
+}
 
 for corpus in cldr articles; do
   if [ "$corpus" = cldr ]; then dir=$cldr; style=(); else dir=$work/articles; style=(--style "$work/style"); fi
@@ -66,13 +75,15 @@ for corpus in cldr articles; do
     seconds "$tool" index -q --db "$work/db8" ${style[@]+"${style[@]}"} -j 8 -r "$dir" >> "$work/j8"
   done
   t1=$(best < "$work/j1"); t8=$(best < "$work/j8"); to=$(best < "$work/om")
-  s1=$(size "$work/db1"); so=$(size "$work/dbo")
+  s1=$(size "$work/db1"); s8=$(size "$work/db8"); so=$(size "$work/dbo")
   printf '%s: %d files, %d bytes\n' "$corpus" "$files" "$bytes"
-  printf '  fltxml index -j 1  %7.3f s   database %7d KiB\n' "$t1" "$s1"
-  printf '  fltxml index -j 8  %7.3f s\n' "$t8"
-  printf '  omindex            %7.3f s   database %7d KiB\n' "$to" "$so"
-  printf '  -j 1 / omindex time %.2f (goal <= 1), omindex / -j 8 time %.2f (goal >= 4), size ratio %.2f (goal <= 4)\n' \
-    "$(echo "$t1 / $to" | bc -l)" "$(echo "$to / $t8" | bc -l)" "$(echo "$s1 / $so" | bc -l)"
+  printf '  fltxml index -j 1  %7.3f s   database %7d KiB:%s\n' "$t1" "$s1" "$(tables "$work/db1")"
+  printf '  fltxml index -j 8  %7.3f s   database %7d KiB:%s\n' "$t8" "$s8" "$(tables "$work/db8")"
+  printf '  omindex            %7.3f s   database %7d KiB:%s\n' "$to" "$so" "$(tables "$work/dbo")"
+  printf '  -j 1 / omindex time %.2f (goal <= 1), omindex / -j 8 time %.2f (goal >= 4)\n' \
+    "$(echo "$t1 / $to" | bc -l)" "$(echo "$to / $t8" | bc -l)"
+  printf '  size / omindex: -j 1 %.2f, -j 8 %.2f (goal <= 4)\n' \
+    "$(echo "$s1 / $so" | bc -l)" "$(echo "$s8 / $so" | bc -l)"
   if [ "$corpus" = articles ]; then
     queries=("title:library" "author:author" '"token stream"' "p:\"river mountain\"" "section:museum"
              "article.lang:de harbour" "title:winter OR title:summer" "lib*" "market NEAR bridge")

@@ -71,6 +71,17 @@ inline constexpr std::string_view kExplainNotConverted =
 inline constexpr std::string_view kIndexNotBuilt =
     ": not built into this fltxml (it needs Xapian, which this platform's build lacks)";
 
+// The database of `fltxml index`; each follows "DB: ".
+inline constexpr std::string_view kNotALayout =
+    "holds something that is not an index of fltxml index (a directory with a XAPIANDB stub "
+    "and its shards); name a new or empty directory";
+// Follows "DB: zones A and B"; the prefix follows it.
+inline constexpr std::string_view kSharedPrefix = " share the prefix ";
+// Follows the prefix.
+inline constexpr std::string_view kSharedPrefixMeans = ": a query of either finds both";
+inline constexpr std::string_view kCannotWriteStub = "cannot write its stub file ";
+inline constexpr std::string_view kBadStub = "its XAPIANDB lists a shard that is not there: ";
+
 }  // namespace fltxml::say
 
 #endif  // HOST_TOOL_TOOL_MESSAGES_H

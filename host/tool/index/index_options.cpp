@@ -22,7 +22,9 @@ constexpr const char kIndexDescription[] =
     "tokens into a Xapian database: words with positions, unprefixed and under the\n"
     "prefix of every enclosing zone, zone attributes and fields; one Xapian document\n"
     "per converted document, or per record with --record. A second run re-indexes\n"
-    "only what changed and removes the documents of files gone from a -r directory.\n";
+    "only what changed and removes the documents of files gone from a -r directory.\n"
+    "DB is a directory: a Xapian stub file and the shards it lists, one written by\n"
+    "each stream, merged into one after a large run; Xapian opens it as one.\n";
 
 constexpr const char kIndexFooter[] = R"(
 EXAMPLES
@@ -100,7 +102,9 @@ ParseOutcome parseIndexOptions(int argc, char** argv, IndexOptions* options, std
   app.add_option("--include", c.include, "With -r: the file names to index (default: *.xml).")
       ->type_name("GLOB")
       ->needs(recursive);
-  app.add_option("-j,--jobs", c.jobs, "Convert on N streams in parallel.")
+  app.add_option("-j,--jobs", c.jobs,
+                 "Convert on N streams in parallel, and write N shards of the database, each "
+                 "on a thread of its own.")
       ->type_name("N")
       ->check(wholeNumber(1, kMaxJobs));
   app.add_option("--record", o.recordZone,

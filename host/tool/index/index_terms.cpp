@@ -5,6 +5,7 @@ namespace fltxml::index {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr uint64_t kLetters = 26;
 // Room kept at a cut term's end for '#' and the hash.
 constexpr std::size_t kHashRoom = 17;
 // Metadata keys are limited like terms; a longer file key is hashed.
@@ -47,7 +48,25 @@ std::string escapedName(std::string_view name) {
   return out;
 }
 
-std::string zonePrefix(std::string_view zone) { return prefixed("XZ", zone); }
+std::string zonePrefix(std::string_view zone) {
+  // A zone's prefix is written with every word inside it, once per document
+  // and word, with its positions: a long name is cut to its first byte and
+  // a hash of the whole in upper-case letters, which no escaped name holds,
+  // so that the prefix stays short and differs from every short name.
+  std::string name = escapedName(zone);
+  if (name.size() > kZoneCodeLength) {
+    uint64_t hash = hash64(name);
+    name.resize(kZoneCodeLength);
+    for (std::size_t i = 1; i < kZoneCodeLength; ++i) {
+      name[i] = static_cast<char>('A' + hash % kLetters);
+      hash /= kLetters;
+    }
+  }
+  std::string prefix("XZ");
+  prefix += name;
+  prefix += ':';
+  return prefix;
+}
 std::string fieldPrefix(std::string_view field) { return prefixed("XF", field); }
 std::string fieldValuePrefix(std::string_view field) { return prefixed("XV", field); }
 

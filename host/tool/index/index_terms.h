@@ -5,7 +5,9 @@
 // Every prefix begins with "X" and an upper-case letter of its kind, then the
 // name, lower-cased (names match ignoring ASCII case, as the rules do) and
 // escaped so that it holds no ':' or '.', then ':':
-//   XZname:      terms of the words inside zone `name`, with positions
+//   XZname:      terms of the words inside zone `name`, with positions; a
+//                name of more than kZoneCodeLength bytes is written as its
+//                first byte and upper-case letters from a hash, as long
 //   XFname:      terms of the words of field `name`, with positions
 //   XVname:      boolean terms, one per occurrence of field `name`'s value
 //   XAzone.attr: boolean terms of attribute `attr`'s values on zone `zone`
@@ -33,6 +35,10 @@ inline constexpr uint32_t kOccurrenceGap = kSentenceGap;
 /// The longest term this index writes (Xapian refuses terms of more than 245
 /// bytes); a longer boolean term is cut and ends in a hash of the whole.
 inline constexpr std::size_t kLongestTerm = 240;
+
+/// How many bytes stand for a zone's name in its prefix, at most: a longer
+/// name is shortened (zonePrefix).
+inline constexpr std::size_t kZoneCodeLength = 7;
 
 /// `name` lower-cased and escaped for a prefix.
 std::string escapedName(std::string_view name);
@@ -62,7 +68,7 @@ std::string hex64(uint64_t value);
 /// Metadata keys.
 namespace meta {
 inline constexpr std::string_view kFormat = "fltxml:format";
-inline constexpr std::string_view kFormatVersion = "1";
+inline constexpr std::string_view kFormatVersion = "2";
 inline constexpr std::string_view kStyle = "fltxml:style";
 inline constexpr std::string_view kStem = "fltxml:stem";
 inline constexpr std::string_view kRecord = "fltxml:record";

@@ -12,6 +12,8 @@ namespace {
 
 // The zone the filter makes for elements whose text is not indexed.
 constexpr std::string_view kNoIndexZone = "NoIndex";
+// What Xapian's TermGenerator puts before a stemmed term.
+constexpr char kStemmedMark = 'Z';
 // What parts the occurrences of a field's value.
 constexpr std::string_view kOccurrenceSeparator = "<>";
 
@@ -36,12 +38,15 @@ void UsedNames::merge(const UsedNames& other) {
 
 TermMapper::TermMapper(const MappingSettings& settings)
     : recordZone_(queryName(settings.recordZone)) {
-  if (!settings.stemLanguage.empty()) {
-    generator_.set_stemmer(Xapian::Stem(settings.stemLanguage));
-    generator_.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
-  } else {
-    generator_.set_stemming_strategy(Xapian::TermGenerator::STEM_NONE);
+  for (Xapian::TermGenerator* generator : {&generator_, &splitter_}) {
+    if (!settings.stemLanguage.empty()) {
+      generator->set_stemmer(Xapian::Stem(settings.stemLanguage));
+      generator->set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+    } else {
+      generator->set_stemming_strategy(Xapian::TermGenerator::STEM_NONE);
+    }
   }
+  splitter_.set_document(words_);
 }
 
 void TermMapper::begin(const Input& input, DocumentWriter& out) {
@@ -134,18 +139,49 @@ void TermMapper::token(const tstrhost::TokenView& token, DocumentWriter& out) {
 
 void TermMapper::addText(std::string_view text) {
   if (!inRecord() || noIndex_ > 0 || text.empty()) return;
-  // Every prefix gets the text's words at the same positions as the
-  // unprefixed ones, so that a phrase inside a zone matches under its prefix.
-  const Xapian::termpos start = generator_.get_termpos();
-  generator_.index_text(Xapian::Utf8Iterator(text.data(), text.size()));
-  const Xapian::termpos after = generator_.get_termpos();
-  for (const auto& [prefix, count] : prefixes_) {
-    (void)count;
-    generator_.set_termpos(start);
-    generator_.index_text(Xapian::Utf8Iterator(text.data(), text.size()), 1, prefix);
-  }
-  generator_.set_termpos(after);
+  const Xapian::Utf8Iterator words(text.data(), text.size());
   addToExcerpt(pending_->data.excerpt, text);
+  if (prefixes_.empty()) {
+    generator_.index_text(words);
+    return;
+  }
+  // The text is split into words once; each word goes in unprefixed and
+  // under every prefix at the same positions, so that a phrase inside a
+  // zone matches under its prefix.
+  words_.clear_terms();
+  splitter_.set_termpos(generator_.get_termpos());
+  splitter_.index_text(words);
+  generator_.set_termpos(splitter_.get_termpos());
+  Xapian::Document& document = pending_->document;
+  for (auto word = words_.termlist_begin(); word != words_.termlist_end(); ++word) {
+    const std::string& unprefixed = *word;
+    if (!unprefixed.empty() && unprefixed[0] == kStemmedMark) {
+      // A stem, without positions: its prefixed form is "Z", the prefix, the stem.
+      const Xapian::termcount wdf = word.get_wdf();
+      document.add_term(unprefixed, wdf);
+      for (const auto& [prefix, count] : prefixes_) {
+        (void)count;
+        prefixed_.assign(1, kStemmedMark);
+        prefixed_ += prefix;
+        prefixed_.append(unprefixed, 1, std::string::npos);
+        document.add_term(prefixed_, wdf);
+      }
+      continue;
+    }
+    for (auto position = word.positionlist_begin(); position != word.positionlist_end();
+         ++position) {
+      document.add_posting(unprefixed, *position);
+    }
+    for (const auto& [prefix, count] : prefixes_) {
+      (void)count;
+      prefixed_.assign(prefix);
+      prefixed_ += unprefixed;
+      for (auto position = word.positionlist_begin(); position != word.positionlist_end();
+           ++position) {
+        document.add_posting(prefixed_, *position);
+      }
+    }
+  }
 }
 
 void TermMapper::addAttribute(std::string_view name, std::string_view value) {

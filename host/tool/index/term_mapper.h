@@ -72,8 +72,12 @@ class TermMapper : public Formatter {
   void finishPending();
   bool inRecord() const { return pending_ != nullptr && (recordZone_.empty() || recordDepth_ > 0); }
 
-  std::string recordZone_;  // query name
-  Xapian::TermGenerator generator_;
+  std::string recordZone_;           // query name
+  Xapian::TermGenerator generator_;  // into the pending document
+  // Splits a text into words_, once for all its prefixes.
+  Xapian::TermGenerator splitter_;
+  Xapian::Document words_;
+  std::string prefixed_;  // a prefix and a word, the buffer reused
   std::string file_;
   std::string fileTerm_;
   uint64_t records_ = 0;
