@@ -89,6 +89,25 @@ TEST_F(SearchTest, RecordsAreDocumentsOfTheirOwnWithTheFieldsAfterThem) {
   for (const QueryCase& c : cases) EXPECT_EQ(searchFiles({recordDb()}, c.args), c.files) << c.what;
 }
 
+// A style's own records (a rule that says record="yes") send each record's
+// fields at its end: each item of the feed is a document with its own fields.
+TEST(SearchRecords, ARecordOfTheStyleHasItsOwnFields) {
+  TempDir dir;
+  const std::string db = dir.path() + "/db";
+  const tooltest::ToolResult run =
+      index({"--db", db, "--style", tooltest::example("records"), "--record", "item",
+             tooltest::example("records/feed.xml")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<QueryCase> cases = {
+      {"the first item's title field", {"title:sundays"}, {"feed.xml#1"}},
+      {"the second item's title field", {"title:reading"}, {"feed.xml#2"}},
+      {"the first item's category, from an attribute",
+       {"--filter", "category=hours"},
+       {"feed.xml#1"}},
+  };
+  for (const QueryCase& c : cases) EXPECT_EQ(searchFiles({db}, c.args), c.files) << c.what;
+}
+
 TEST_F(SearchTest, ARefusedQueryIsAUsageError) {
   const tooltest::ToolResult result = tooltest::runTool({"search", "--db", db(), "fox AND ("});
   EXPECT_EQ(result.exitCode, 2);
