@@ -107,6 +107,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "1:30: error: unsupported encoding ISO-2022-JP (stateful)"}),
     convtest::CaseName());
 
+// In a multi-byte encoding a column counts characters, however many bytes
+// each has; where the system can tell their lengths (not on Windows, where
+// the tool counts bytes).
+TEST(ErrorLineTest, ColumnsCountCharactersOfAMultiByteEncoding) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the tool counts bytes on Windows";
+#endif
+  const struct {
+    const char* encoding;
+    std::string body;  // two characters of two bytes, then a mismatched end tag
+  } cases[] = {
+      {"Shift_JIS", "\x93\xfa\x96\x7b"},
+      {"EUC-JP", "\xc6\xfc\xcb\xdc"},
+      {"Big5", "\xa4\xe9\xa5\xbb"},
+  };
+  convtest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string declaration =
+        std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>";
+    const std::string path = dir.write("doc.xml", declaration + "\n<a>" + c.body + "</b>").string();
+    const tooltest::ToolResult run = runTool({path});
+    EXPECT_EQ(run.err, path + ":2:7: error: mismatched tag\n");
+  }
+}
+
 TEST(ErrorLineTest, VerboseAddsTheFiltersOwnMessage) {
   const std::string doc = example("broken.xml");
   const tooltest::ToolResult run = runTool({"-v", "-q", doc});

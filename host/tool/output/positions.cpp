@@ -109,6 +109,14 @@ void ColumnCounter::feed(std::string_view bytes) {
       case CharacterUnits::kSingleByte:
         unit(byte);
         break;
+      case CharacterUnits::kMultiByte:
+        if (trailLeft_ > 0) {
+          --trailLeft_;
+          break;
+        }
+        unit(byte);
+        trailLeft_ = leads_[byte] > 0 ? leads_[byte] - 1u : 0u;
+        break;
       case CharacterUnits::kUtf16Be:
       case CharacterUnits::kUtf16Le:
       case CharacterUnits::kUtf32Be:

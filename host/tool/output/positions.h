@@ -5,6 +5,7 @@
 #ifndef HOST_TOOL_POSITIONS_H
 #define HOST_TOOL_POSITIONS_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +31,11 @@ enum class CharacterUnits {
   kUtf16Le,
   kUtf32Be,  // one per 32-bit unit
   kUtf32Le,
+  kMultiByte,  // one per character, its length told by its first byte
 };
+
+/// The length of the character each first byte begins (kMultiByte).
+using LeadLengths = std::array<uint8_t, 256>;
 
 /// The units of a document from its first bytes: a byte order mark or the
 /// pattern of "<" in 16- or 32-bit units, else the encoding that the XML declaration names.
@@ -50,6 +55,9 @@ bool undeclaredNotUtf8(std::string_view head, std::string_view at);
 class ColumnCounter {
  public:
   explicit ColumnCounter(CharacterUnits units) : units_(units) {}
+  /// Counts the characters of a multi-byte encoding.
+  explicit ColumnCounter(const LeadLengths& leads)
+      : units_(CharacterUnits::kMultiByte), leads_(leads) {}
   /// Feeds the next bytes.
   void feed(std::string_view bytes);
   /// Characters since the last line break.
@@ -65,6 +73,8 @@ class ColumnCounter {
   bool sawLineBreak_ = false;
   uint32_t pending_ = 0;  // the first bytes of a 16- or 32-bit unit
   unsigned pendingBytes_ = 0;
+  LeadLengths leads_{};
+  unsigned trailLeft_ = 0;  // bytes of the current multi-byte character still to come
 };
 
 }  // namespace fltxml

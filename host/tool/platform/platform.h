@@ -7,6 +7,7 @@
 #ifndef HOST_TOOL_PLATFORM_H
 #define HOST_TOOL_PLATFORM_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +108,12 @@ std::FILE* makeTemporaryFile();
 /// Whether the file name `name` matches the shell pattern `pattern`
 /// (*, ?, [...]), as -r --include compares them.
 bool matchesPattern(const std::string& pattern, const std::string& name);
+
+/// The length of the character each byte begins in the encoding named, for
+/// counting a document's columns in characters: 1 for a byte that is a
+/// character by itself (or none). False when the platform cannot tell, or
+/// when every character of the encoding is one byte.
+bool characterLengths(const std::string& encoding, std::array<uint8_t, 256>* lengths);
 
 /// The directory of the running tool; empty when unknown.
 std::string executableDirectory();

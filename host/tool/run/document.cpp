@@ -63,6 +63,17 @@ struct ErrorPlace {
 };
 constexpr std::size_t kBytesAtError = 4;
 
+// Counts columns as the document's first bytes say its characters are made.
+ColumnCounter counterFor(std::string_view head) {
+  const CharacterUnits units = unitsOf(head);
+  LeadLengths leads{};
+  if (units == CharacterUnits::kSingleByte &&
+      platform::characterLengths(std::string(declaredEncoding(head)), &leads)) {
+    return ColumnCounter(leads);
+  }
+  return ColumnCounter(units);
+}
+
 // The place of byte `position` of a regular file's document, which starts at
 // `start`: the file is read again up to the position.
 bool placeInFile(const std::string& path, uint64_t start, uint64_t position, ErrorPlace* place) {
@@ -80,7 +91,7 @@ bool placeInFile(const std::string& path, uint64_t start, uint64_t position, Err
     const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
     if (first) {
       place->head = std::string(bytes.substr(0, kHeadBytes));
-      counter = ColumnCounter(unitsOf(place->head));
+      counter = counterFor(place->head);
     }
     first = false;
     counter.feed(bytes);
@@ -108,7 +119,8 @@ bool placeInRecent(const DocumentSource& source, uint64_t position, ErrorPlace* 
   place->at = recent.substr(length, kBytesAtError);
   // Count from the document's first bytes when they are kept; otherwise from
   // a unit boundary of the kept bytes, which needs a line break among them.
-  ColumnCounter counter(unitsOf(std::string_view(recent).substr(0, start == 0 ? kHeadBytes : 0)));
+  ColumnCounter counter =
+      counterFor(std::string_view(recent).substr(0, start == 0 ? kHeadBytes : 0));
   counter.feed(std::string_view(recent).substr(0, length));
   if (start != 0 && !counter.sawLineBreak()) return false;
   place->column = counter.column() + (position - start - length);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,40 @@ std::string executableDirectory() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
   return error ? std::string() : self.parent_path().string();
+}
+
+bool characterLengths(const std::string& encoding, std::array<uint8_t, 256>* lengths) {
+  iconv_t decoder = iconv_open("UTF-32LE", encoding.c_str());
+  if (decoder == reinterpret_cast<iconv_t>(-1)) return false;
+  // A first byte begins a character of n bytes where the converter calls its
+  // first n-1 bytes incomplete: asked with a trail byte that every
+  // multi-byte encoding of this kind takes.
+  constexpr unsigned char kTrail = 0xA1;
+  constexpr std::size_t kLongest = 4;
+  bool longer = false;
+  for (unsigned first = 0; first < lengths->size(); ++first) {
+    std::size_t length = 1;
+    for (std::size_t n = 1; n <= kLongest; ++n) {
+      unsigned char bytes[kLongest] = {static_cast<unsigned char>(first), kTrail, kTrail, kTrail};
+      char* in = reinterpret_cast<char*>(bytes);
+      std::size_t inLeft = n;
+      char out[4 * kLongest];
+      char* at = out;
+      std::size_t outLeft = sizeof out;
+      iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+      const bool incomplete =
+          iconv(decoder, &in, &inLeft, &at, &outLeft) == static_cast<std::size_t>(-1) &&
+          errno == EINVAL;
+      if (!incomplete) {
+        length = n;
+        break;
+      }
+    }
+    (*lengths)[first] = static_cast<uint8_t>(length);
+    longer = longer || length > 1;
+  }
+  iconv_close(decoder);
+  return longer;
 }
 
 const char kModuleFileName[] = "flt_xml.so";

@@ -347,6 +347,14 @@ std::string executableDirectory() {
   return std::filesystem::path(path).parent_path().string();
 }
 
+// The tool does not know the code page behind an encoding's name here (the
+// module's table of names is its own): columns are counted per byte.
+bool characterLengths(const std::string& encoding, std::array<uint8_t, 256>* lengths) {
+  static_cast<void>(encoding);
+  static_cast<void>(lengths);
+  return false;
+}
+
 const char kModuleFileName[] = "flt_xml.dll";
 
 }  // namespace fltxml::platform
