@@ -49,6 +49,22 @@ void say(const std::string& line) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// Runs a step on the database; false after saying why it failed (its own
+// reason, or a Xapian or file system error), naming the database.
+template <typename Step>
+bool onDatabase(const std::string& database, const Step& step) {
+  std::string reason;
+  try {
+    if (step(&reason)) return true;
+  } catch (const Xapian::Error& error) {
+    reason = error.get_description();
+  } catch (const fs::filesystem_error& error) {
+    reason = error.what();
+  }
+  say(displayName(database) + ": " + reason);
+  return false;
+}
+
 // What to do with one input.
 enum class Plan {
   kIndex,      // convert and write
@@ -437,16 +453,9 @@ int runIndex(int argc, char** argv) {
   ShardLayout layout;
   const auto shardCount = static_cast<unsigned>(std::clamp<std::size_t>(
       std::min<std::size_t>(conversion.jobs, inputs.size()), 1, kMaxShardCount));
-  try {
-    if (!layout.open(options.database, shardCount, &reason)) {
-      say(displayName(options.database) + ": " + reason);
-      return kExitFailed;
-    }
-  } catch (const Xapian::Error& error) {
-    say(displayName(options.database) + ": " + error.get_description());
-    return kExitFailed;
-  } catch (const fs::filesystem_error& error) {
-    say(displayName(options.database) + ": " + error.what());
+  if (!onDatabase(options.database, [&](std::string* why) {
+        return layout.open(options.database, shardCount, why);
+      })) {
     return kExitFailed;
   }
   const Settings wanted{styleDir, queryName(options.recordZone), options.stemLanguage};
@@ -486,13 +495,10 @@ int runIndex(int argc, char** argv) {
   }
   if (rebuild) {
     // A rebuilt database holds only what this run indexes: it starts empty.
-    try {
-      layout.restart(shardCount);
-    } catch (const Xapian::Error& error) {
-      say(displayName(options.database) + ": " + error.get_description());
-      return kExitFailed;
-    } catch (const fs::filesystem_error& error) {
-      say(displayName(options.database) + ": " + error.what());
+    if (!onDatabase(options.database, [&](std::string*) {
+          layout.restart(shardCount);
+          return true;
+        })) {
       return kExitFailed;
     }
     known.clear();
