@@ -381,13 +381,6 @@ int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText 
   return status;
 }
 
-int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
-  if (token == nullptr) return kStatusOk;
-  if (context == nullptr || !slabRelease(context->tokenSlabs, token)) return kStatusBadArg;
-  --context->allocCount;
-  return kStatusOk;
-}
-
 void tokenOrphanAll(xmlCbs* context) {
   if (context == nullptr) return;
   slabsLeave(context->tokenSlabs, context->driver != nullptr ? &context->driver->orphans : nullptr);

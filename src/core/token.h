@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "core/status.h"
 #include "core/token_slab.h"
 #include "core/xmlcbs.h"
 
@@ -84,7 +85,13 @@ void tokenPass(xmlCbs* context, TstrToken* token);
 /// released) when `token` is not a live token of this context: never made,
 /// made by another, or released already. Only the filter's own records are
 /// read, never the words of the token.
-int16_t tokenRelease(xmlCbs* context, TstrToken* token);
+/// Inline: it is the whole of the host's every return.
+inline int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
+  if (token == nullptr) return kStatusOk;
+  if (context == nullptr || !slabReleaseFast(context->tokenSlabs, token)) return kStatusBadArg;
+  --context->allocCount;
+  return kStatusOk;
+}
 
 /// The context is going: the slabs that hold tokens the host still has pass
 /// to the driver (when there is one), which takes them back through orphanTake.
