@@ -266,6 +266,15 @@ TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first, TokenTe
   return kCopyMakers[at](context, first, second, third, flag, status);
 }
 
+TstrToken* tokenMakeText(xmlCbs* context, TokenText text, int16_t* status) {
+  constexpr size_t kAt = kLayoutIndex[TOK_TEXT - kFirstKind];
+  if (context == nullptr) {
+    *status = kStatusBadArg;
+    return nullptr;
+  }
+  return copyMaker<kAt>(context, {}, text, static_cast<TstrWord>(text.length), 0, status);
+}
+
 TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, TstrWord third,
                          char** room, int16_t* status) {
   const uint8_t at = layoutIndexOf(kind);

@@ -30,6 +30,9 @@ struct TokenText {
 [[nodiscard]] TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first,
                                        TokenText second, TstrWord third, int16_t flag,
                                        int16_t* status);
+/// tokenMakeCopy of a TOK_TEXT token, without the choice of its maker by kind
+/// (a document's every run is one).
+[[nodiscard]] TstrToken* tokenMakeText(xmlCbs* context, TokenText text, int16_t* status);
 /// As tokenMakeCopy with no first text and room for `secondLength` bytes and
 /// a NUL as the second, which the caller fills through `*room` before passing it on.
 [[nodiscard]] TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength,
