@@ -287,7 +287,8 @@ namespace {
 }  // namespace
 
 TstrToken* tokenMakeText(xmlCbs* context, TokenText text, int16_t* status) {
-  constexpr size_t kAt = kLayoutIndex[TOK_TEXT - kFirstKind];
+  constexpr size_t kAt = 0;  // the text layout is the table's first
+  static_assert(kTokenLayouts[kAt].kind == TOK_TEXT);
   if (context == nullptr) {
     *status = kStatusBadArg;
     return nullptr;
