@@ -140,8 +140,12 @@ void fieldRunClose(xmlCbs* context) {
   }
 }
 
-void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGoesOn) {
-  context->convert.lastEvent = kEventText;
+namespace {
+
+// A run inside a CDATA section (its references resolved) or one that goes to
+// a field: out of line, so that the plain run's path stays small.
+[[gnu::noinline]] void convertTextRunFull(xmlCbs* context, const char* text, size_t length,
+                                          bool runGoesOn, TextField field) {
   // Inside a CDATA section references are resolved; the log still shows the run as written.
   CountedBlock resolved(context, nullptr);
   const char* converted = text;
@@ -157,7 +161,7 @@ void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGo
     resolved.reset(result);
     converted = result;
   }
-  if (const TextField field = fieldForText(context); field.name != nullptr) {
+  if (field.name != nullptr) {
     const int16_t gathered = gatherPiece(context, field, {converted, convertedLength}, runGoesOn);
     if (gathered != kStatusOk) {
       context->convert.status = gathered;
@@ -165,9 +169,23 @@ void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGo
     }
   }
   // The token holds an exact copy in its own block.
-  TstrToken* token =
-      tokenMakeCopy(context, TOK_TEXT, {}, {converted, convertedLength},
-                    static_cast<TstrWord>(convertedLength), 0, &context->convert.status);
+  TstrToken* token = tokenMakeText(context, {converted, convertedLength}, &context->convert.status);
+  if (token == nullptr) return;
+  // Logged before the token is passed on: the host may release it at once.
+  logText(context, text, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));
+  tokenPass(context, token);
+}
+
+}  // namespace
+
+void convertTextRun(xmlCbs* context, const char* text, size_t length, bool runGoesOn) {
+  context->convert.lastEvent = kEventText;
+  const TextField field = fieldForText(context);
+  if (context->convert.inCdata != 0 || field.name != nullptr) {
+    convertTextRunFull(context, text, length, runGoesOn, field);
+    return;
+  }
+  TstrToken* token = tokenMakeText(context, {text, length}, &context->convert.status);
   if (token == nullptr) return;
   // Logged before the token is passed on: the host may release it at once.
   logText(context, text, static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length));

@@ -118,6 +118,10 @@ void charDataHandler(void* userData, const char* text, int length);
 void charDataReceive(void* userData, const char* text, int length);
 /// Converts the run held back by charDataReceive, if any.
 void pendingTextFlush(xmlCbs* context);
+/// The parser's call has returned: a held run that still lies in its input
+/// is copied, since the next call may move that input. When memory runs out
+/// the run is converted as it stands and the conversion fails.
+void pendingTextSettle(xmlCbs* context);
 void cdataStartHandler(void* userData);
 void cdataEndHandler(void* userData);
 void defaultHandler(void* userData, const char* text, int length);

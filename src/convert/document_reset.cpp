@@ -8,6 +8,8 @@ void convertReset(xmlCbs* context) {
   growRelease(context, state.pending);
   patternStateFree(context);
   state.pendingHeld = false;
+  state.heldAt = nullptr;
+  state.heldLength = 0;
   convertInputMoved(context);
   // A document that ended inside a CDATA section, a NoIndex zone or a
   // suppressed element must not change how the next one converts.

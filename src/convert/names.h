@@ -39,6 +39,14 @@ inline void elementRulesFind(xmlCbs* context, ZoneEntry* element) {
   if (element->rulesFrom == kRulesUnknown) elementRulesLookUp(context, element);
 }
 
+/// Whether the element has no rule in any list, by name or by pattern (the
+/// usual case, answered without a question per list).
+inline bool elementHasNoRule(xmlCbs* context, ZoneEntry* element) {
+  elementRulesFind(context, element);
+  return element->rulesFrom == kRulesTable && element->rules == nullptr &&
+         context->convert.pattern == nullptr;
+}
+
 /// The open element's first rule in `List`, or null.
 template <StyleRule* StyleRules::*List>
 StyleRule* elementRule(xmlCbs* context, ZoneEntry* element) {
@@ -71,6 +79,7 @@ StyleRule* elementEndRule(xmlCbs* context, ZoneEntry* element, int16_t* status) 
 /// ignore-all is off and it has an ignore rule (by name or, for the innermost
 /// element, by pattern).
 inline bool elementIgnored(xmlCbs* context, ZoneEntry* element) {
+  if (elementHasNoRule(context, element)) return ignoreAllOf(context);
   if (ignoreAllOf(context)) {
     if (elementRule<&StyleRules::preserveRules>(context, element) != nullptr) return false;
     return element != context->zoneStack || !patternSays(context, kPatternPreserve);

@@ -67,7 +67,15 @@ size_t runCut(const char* run, bool inCdata) {
 void pendingDrop(xmlCbs* context) {
   growRelease(context, context->convert.pending);
   context->convert.pendingHeld = false;
+  context->convert.heldAt = nullptr;
+  context->convert.heldLength = 0;
   fieldRunClose(context);
+}
+
+// Bytes of the held run, copied or not.
+size_t heldBytes(const xmlCbs* context) {
+  return context->convert.heldAt != nullptr ? context->convert.heldLength
+                                            : context->convert.pending.length;
 }
 
 // Converts heads of the held run while it is longer than the cut size: the
@@ -121,9 +129,27 @@ bool isReference(xmlCbs* context, const char* text, int length) {
   return ampersand && 2 * static_cast<long long>(length) <= count;
 }
 
+// Copies a held run that lies in the parser's input into the buffer: false
+// when memory runs out (the run is then converted as it stands, and the
+// conversion fails).
+bool heldCopy(xmlCbs* context) {
+  ConvertState& convert = context->convert;
+  if (convert.heldAt == nullptr) return true;
+  if (growAppend(context, convert.pending, convert.heldAt, convert.heldLength,
+                 kInitialPendingCapacity)) {
+    convert.heldAt = nullptr;
+    convert.heldLength = 0;
+    return true;
+  }
+  pendingTextFlush(context);
+  convert.status = kStatusNoMemory;
+  return false;
+}
+
 // Adds bytes to the held run; false when memory runs out (the piece is then
 // lost, as when its copy fails).
 bool holdPiece(xmlCbs* context, const char* text, size_t size) {
+  if (!heldCopy(context)) return false;
   if (growAppend(context, context->convert.pending, text, size, kInitialPendingCapacity)) {
     context->convert.pendingHeld = true;
     return true;
@@ -148,7 +174,19 @@ void charDataReceive(void* userData, const char* text, int length) {
     return;
   }
   const size_t size = static_cast<size_t>(length);
-  if (context->convert.pending.length + size < kRunCutSize) {
+  if (heldBytes(context) + size < kRunCutSize) {
+    // Pieces side by side in the parser's input are held where they lie.
+    ConvertState& convert = context->convert;
+    if (!convert.pendingHeld && context->parser != nullptr && inInput(context, text)) {
+      convert.pendingHeld = true;
+      convert.heldAt = text;
+      convert.heldLength = size;
+      return;
+    }
+    if (convert.heldAt != nullptr && convert.heldAt + convert.heldLength == text) {
+      convert.heldLength += size;
+      return;
+    }
     holdPiece(context, text, size);
     return;
   }
@@ -164,8 +202,19 @@ void charDataReceive(void* userData, const char* text, int length) {
 
 void pendingTextFlush(xmlCbs* context) {
   if (context == nullptr || !context->convert.pendingHeld) return;
-  // The token copies the run: the buffer stays for the document's next run.
   context->convert.pendingHeld = false;
+  if (const char* at = context->convert.heldAt; at != nullptr) {
+    const size_t length = context->convert.heldLength;
+    context->convert.heldAt = nullptr;
+    context->convert.heldLength = 0;
+    convertTextRun(context, at, length);
+    return;
+  }
+  // The token copies the run: the buffer stays for the document's next run.
   convertTextRun(context, context->convert.pending.data, context->convert.pending.length);
   context->convert.pending.length = 0;
+}
+
+void pendingTextSettle(xmlCbs* context) {
+  if (context != nullptr) static_cast<void>(heldCopy(context));
 }

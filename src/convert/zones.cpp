@@ -107,6 +107,11 @@ StyleRule* endRuleFromLists(xmlCbs* context, StyleRule* StyleRules::*list, const
 int16_t emitBreaks(xmlCbs* context, bool endTag) {
   if (context == nullptr || context->zoneStack == nullptr) return kStatusBadArg;
   ZoneEntry* element = context->zoneStack;
+  if (elementHasNoRule(context, element)) {
+    // Most elements: no break and no NoIndex zone of their own to begin.
+    if (endTag) endNoIndex(context);
+    return context->convert.status;
+  }
   if (endTag) {
     // The NoIndex end comes first; it needs no memory. Paragraph and
     // sentence rules name the end tag as "/" and the element name.

@@ -38,8 +38,9 @@ bool growAppendBoth(xmlCbs* context, GrowBuffer& buffer, std::string_view first,
     return false;
   }
   char* at = buffer.data + buffer.length;
-  bytesCopy(at, first.data(), first.size());
-  bytesCopy(at + first.size(), second.data(), second.size());
+  // An empty part (a separator of none) may have no address.
+  if (!first.empty()) bytesCopy(at, first.data(), first.size());
+  if (!second.empty()) bytesCopy(at + first.size(), second.data(), second.size());
   buffer.length += first.size() + second.size();
   buffer.data[buffer.length] = '\0';
   return true;

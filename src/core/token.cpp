@@ -266,6 +266,52 @@ TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first, TokenTe
   return kCopyMakers[at](context, first, second, third, flag, status);
 }
 
+namespace {
+
+// A record of `kind` with `room` bytes behind it (at most kLargeSlot) carved
+// from the current slab, or null when the maker must take it (a large slot,
+// no room there, a new slab, faults in use, a failed context).
+[[gnu::always_inline]] inline TstrToken* carveCurrent(xmlCbs* context, int16_t kind, size_t room) {
+  TokenSlab* slab = context->tokenSlabs.current;
+  const size_t bytes = TokenRun::slotBytes(room);
+  if (bytes > kLargeSlot || context->allocCount < 0 || slab == nullptr ||
+      osFaultsInUse.load(std::memory_order_relaxed) ||
+      static_cast<size_t>(slab->end - slab->bump) < bytes) [[unlikely]] {
+    return nullptr;
+  }
+  auto* token = static_cast<TstrToken*>(slabCarveAt(slab, bytes));
+  recordStart(context, token, kind);
+  return token;
+}
+
+}  // namespace
+
+TstrToken* tokenMakeText(xmlCbs* context, TokenText text, int16_t* status) {
+  constexpr size_t kAt = 0;  // the text layout is the table's first
+  static_assert(kTokenLayouts[kAt].kind == TOK_TEXT);
+  if (context == nullptr) {
+    *status = kStatusBadArg;
+    return nullptr;
+  }
+  // The usual run is carved from the current slab, its words written in turn;
+  // every other case (no text, a large one, a new slab, faults) by the maker.
+  TstrToken* token = text.bytes != nullptr && text.length <= kLargeSlot
+                         ? carveCurrent(context, TOK_TEXT, text.length + 1)
+                         : nullptr;
+  if (token == nullptr) [[unlikely]] {
+    return copyMaker<kAt>(context, {}, text, static_cast<TstrWord>(text.length), 0, status);
+  }
+  char* copy = textsOf(token);
+  bytesCopy(copy, text.bytes, text.length);
+  copy[text.length] = '\0';
+  token->text = copy;
+  token->textLen = static_cast<uint32_t>(text.length);
+  token->dataA = static_cast<TstrWord>(text.length);
+  token->dataB = reinterpret_cast<TstrWord>(copy);
+  *status = kStatusOk;
+  return token;
+}
+
 TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength, TstrWord third,
                          char** room, int16_t* status) {
   const uint8_t at = layoutIndexOf(kind);
@@ -371,7 +417,16 @@ int16_t emitToken(xmlCbs* context, int16_t kind, CountedBlock first, CountedBloc
   return status;
 }
 
-int16_t emitToken(xmlCbs* context, int16_t kind) { return emitToken(context, kind, {}, {}, 0, 0); }
+int16_t emitToken(xmlCbs* context, int16_t kind) {
+  // A break carries nothing: its record is carved and passed as it is.
+  if (context != nullptr && (kind == TOK_PARA || kind == TOK_SENT)) {
+    if (TstrToken* token = carveCurrent(context, kind, 0); token != nullptr) [[likely]] {
+      tokenPass(context, token);
+      return kStatusOk;
+    }
+  }
+  return emitToken(context, kind, {}, {}, 0, 0);
+}
 
 int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText second,
                       TstrWord third, int16_t flag) {
@@ -379,13 +434,6 @@ int16_t emitTokenCopy(xmlCbs* context, int16_t kind, TokenText first, TokenText 
   TstrToken* token = tokenMakeCopy(context, kind, first, second, third, flag, &status);
   if (token != nullptr) tokenPass(context, token);
   return status;
-}
-
-int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
-  if (token == nullptr) return kStatusOk;
-  if (context == nullptr || !slabRelease(context->tokenSlabs, token)) return kStatusBadArg;
-  --context->allocCount;
-  return kStatusOk;
 }
 
 void tokenOrphanAll(xmlCbs* context) {

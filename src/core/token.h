@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "core/status.h"
 #include "core/token_slab.h"
 #include "core/xmlcbs.h"
 
@@ -29,6 +30,9 @@ struct TokenText {
 [[nodiscard]] TstrToken* tokenMakeCopy(xmlCbs* context, int16_t kind, TokenText first,
                                        TokenText second, TstrWord third, int16_t flag,
                                        int16_t* status);
+/// tokenMakeCopy of a TOK_TEXT token, without the choice of its maker by kind
+/// (a document's every run is one).
+[[nodiscard]] TstrToken* tokenMakeText(xmlCbs* context, TokenText text, int16_t* status);
 /// As tokenMakeCopy with no first text and room for `secondLength` bytes and
 /// a NUL as the second, which the caller fills through `*room` before passing it on.
 [[nodiscard]] TstrToken* tokenMakeRoom(xmlCbs* context, int16_t kind, size_t secondLength,
@@ -84,7 +88,13 @@ void tokenPass(xmlCbs* context, TstrToken* token);
 /// released) when `token` is not a live token of this context: never made,
 /// made by another, or released already. Only the filter's own records are
 /// read, never the words of the token.
-int16_t tokenRelease(xmlCbs* context, TstrToken* token);
+/// Inline: it is the whole of the host's every return.
+inline int16_t tokenRelease(xmlCbs* context, TstrToken* token) {
+  if (token == nullptr) return kStatusOk;
+  if (context == nullptr || !slabReleaseFast(context->tokenSlabs, token)) return kStatusBadArg;
+  --context->allocCount;
+  return kStatusOk;
+}
 
 /// The context is going: the slabs that hold tokens the host still has pass
 /// to the driver (when there is one), which takes them back through orphanTake.

@@ -174,13 +174,15 @@ bool slotTake(TokenSlab* slab, const void* address) {
   return true;
 }
 
-// An empty slab carved from again from its start.
+// An empty slab carved from again from its start. Its live bits are clear
+// (each went with its slot); the start map is kept by the poisoning build only.
 void slabRestart(TokenSlab* slab) {
-  ASAN_POISON_MEMORY_REGION(slab->slots, static_cast<size_t>(slab->end - slab->slots));
-  const size_t carved = static_cast<size_t>(slab->bump - slab->slots) / kSlotGrain;
-  const size_t words = carved / 64 + 1 < kSlabMapWords ? carved / 64 + 1 : kSlabMapWords;
-  std::memset(slab->startMap, 0, words * sizeof(uint64_t));
-  std::memset(slab->liveMap, 0, words * sizeof(uint64_t));
+  if constexpr (kPoisoning) {
+    ASAN_POISON_MEMORY_REGION(slab->slots, static_cast<size_t>(slab->end - slab->slots));
+    const size_t carved = static_cast<size_t>(slab->bump - slab->slots) / kSlotGrain;
+    const size_t words = carved / 64 + 1 < kSlabMapWords ? carved / 64 + 1 : kSlabMapWords;
+    std::memset(slab->startMap, 0, words * sizeof(uint64_t));
+  }
   slab->bump = slab->slots;
 }
 

@@ -87,7 +87,8 @@ struct OrphanSlabs {
 [[nodiscard]] void* slabCarve(TokenSlabs& slabs, size_t bytes);
 /// Releases the slot at `address` when it is a live slot of these slabs: true,
 /// or false with nothing read outside the filter's own records.
-bool slabRelease(TokenSlabs& slabs, const void* address);
+/// Out of line: slabReleaseFast's path for every slab but the current one.
+[[gnu::noinline]] bool slabRelease(TokenSlabs& slabs, const void* address);
 /// The stream is going: its empty slabs are freed, those that hold tokens
 /// pass to `orphans` (or stay the host's when there is no driver).
 void slabsLeave(TokenSlabs& slabs, OrphanSlabs* orphans);
@@ -101,13 +102,15 @@ size_t slabIndexCount(const SlabIndex& index);
 
 /// Carves a slot of `bytes` at the slab's bump (the caller made sure it has
 /// room): marks it live and the start of a slot.
+/// (Only the AddressSanitizer build reads the start map, to poison a
+/// returned slot's extent, so only it keeps one.)
 inline void* slabCarveAt(TokenSlab* slab, size_t bytes) {
   char* slot = slab->bump;
   slab->bump += bytes;
   const size_t grain = static_cast<size_t>(slot - slab->slots) / kSlotGrain;
   const uint64_t bit = uint64_t{1} << (grain % 64);
   slab->liveMap[grain / 64] |= bit;
-  slab->startMap[grain / 64] |= bit;
+  if constexpr (kPoisoning) slab->startMap[grain / 64] |= bit;
   ++slab->live;
   ASAN_UNPOISON_MEMORY_REGION(slot, bytes);
   return slot;
@@ -121,6 +124,32 @@ inline void* slabCarveFast(TokenSlabs& slabs, size_t bytes, bool faultsInUse) {
     return slabCarve(slabs, bytes);
   }
   return slabCarveAt(slab, bytes);
+}
+
+/// Releases the slot at `address` when it is a live slot of the slab carved
+/// from now (a host that hands each token back soon returns it there): true,
+/// in constant time; false with nothing touched for any other address (and
+/// always in the poisoning build, whose release also poisons the slot). A
+/// slab whose every slot is back is carved again from its start: its live
+/// bits are all clear already.
+inline bool slabReleaseCurrent(TokenSlabs& slabs, const void* address) {
+  TokenSlab* slab = slabs.current;
+  const char* at = static_cast<const char*>(address);
+  if (kPoisoning || slab == nullptr || at < slab->slots || at >= slab->bump) return false;
+  const auto offset = static_cast<size_t>(at - slab->slots);
+  if (offset % kSlotGrain != 0) return false;
+  const size_t grain = offset / kSlotGrain;
+  const uint64_t bit = uint64_t{1} << (grain % 64);
+  uint64_t& word = slab->liveMap[grain / 64];
+  if ((word & bit) == 0) return false;
+  word &= ~bit;
+  if (--slab->live == 0) slab->bump = slab->slots;
+  return true;
+}
+
+/// slabRelease with the current slab's case inline.
+inline bool slabReleaseFast(TokenSlabs& slabs, const void* address) {
+  return slabReleaseCurrent(slabs, address) || slabRelease(slabs, address);
 }
 
 #endif  // CORE_TOKEN_SLAB_H

@@ -98,6 +98,11 @@ struct ConvertState {
   // runs of a document (released by convertReset); pendingHeld says whether
   // it holds one.
   GrowBuffer pending;
+  // A held run whose pieces all lie side by side in the parser's input is
+  // not copied: `heldAt` points to it there (and `pending` is empty) until
+  // another piece, or the parser's return, copies it; null otherwise.
+  const char* heldAt;
+  size_t heldLength;
   // The matching of rules by pattern (convert/pattern_match.h): made at the
   // first start tag when the rules have patterns, released by convertReset.
   PatternState* pattern;
@@ -117,7 +122,7 @@ inline constexpr size_t kFeedHeadBytes = 256;
 struct FeedState {
   uint64_t documentBytes;    // bytes given to the parser for the current document
   uint64_t parserHeapBytes;  // heap of the parser or the spare: filter/parser_heap.h
-  uint8_t docHead[4];        // the document's first bytes, which tell UTF-32 and UTF-16 from 8-bit text
+  uint8_t docHead[4];  // the document's first bytes, which tell UTF-32 and UTF-16 from 8-bit text
   uint8_t docHeadLength;
   uint8_t docCarry[3];  // the end of the last piece, not yet parsed (see filter/feed.h)
   uint8_t docCarryLength;

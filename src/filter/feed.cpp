@@ -23,10 +23,10 @@ bool parseBytes(xmlCbs* context, const char* bytes, size_t length, bool final) {
         length > static_cast<size_t>(INT_MAX) ? static_cast<size_t>(INT_MAX) : length;
     length -= piece;
     convertInputMoved(context);
-    if (XML_Parse(context->parser, bytes, static_cast<int>(piece), final && length == 0) ==
-        XML_STATUS_ERROR) {
-      return false;
-    }
+    const XML_Status parsed =
+        XML_Parse(context->parser, bytes, static_cast<int>(piece), final && length == 0);
+    pendingTextSettle(context);
+    if (parsed == XML_STATUS_ERROR) return false;
     bytes += piece;
   } while (length > 0);
   return true;

@@ -190,8 +190,10 @@ bool parseRecoded(xmlCbs* context, const char* bytes, size_t length, bool final)
     const size_t made = recodeInto(feed.recodeForm, in, &at, length, out, room);
     feed.recodedCharacters += at - from;
     convertInputMoved(context);
-    if (XML_ParseBuffer(context->parser, static_cast<int>(made), final && at == length) ==
-        XML_STATUS_ERROR) {
+    const XML_Status parsed =
+        XML_ParseBuffer(context->parser, static_cast<int>(made), final && at == length);
+    pendingTextSettle(context);
+    if (parsed == XML_STATUS_ERROR) {
       return false;
     }
   }
@@ -291,7 +293,9 @@ bool recodeUtf32(xmlCbs* context, const char* bytes, size_t length, bool final, 
     feed.recodedCharacters += (at - from) / kUtf32Unit;
     convertInputMoved(context);
     const bool last = final && at == whole && whole == total;
-    if (XML_ParseBuffer(context->parser, static_cast<int>(made), last) == XML_STATUS_ERROR) {
+    const XML_Status parsed = XML_ParseBuffer(context->parser, static_cast<int>(made), last);
+    pendingTextSettle(context);
+    if (parsed == XML_STATUS_ERROR) {
       return false;
     }
   }

@@ -33,12 +33,16 @@ extern "C" void TstrFree(TstrWord* stream) {
   stream[TSTR_STREAM_PRIVATE] = 0;
 }
 
-extern "C" int16_t TstrTokenFree(TstrWord* stream, TstrToken* token) {
-  if (token == nullptr) return kStatusOk;
-  if (stream == nullptr) return kStatusBadArg;
-  // A token of this stream: the usual case (a token it did not make is refused).
-  xmlCbs* context = contextOf(stream);
-  if (context != nullptr && tokenRelease(context, token) == kStatusOk) return kStatusOk;
+namespace {
+
+// A token that is not a live one of the stream's current slab: one of its
+// other slabs, an orphan, or none of ours. Kept out of line, so that the
+// usual return stays a few instructions.
+[[gnu::noinline]] int16_t tokenFreeElsewhere(TstrWord* stream, xmlCbs* context, TstrToken* token) {
+  if (context != nullptr && slabRelease(context->tokenSlabs, token)) {
+    --context->allocCount;
+    return kStatusOk;
+  }
   // A token left by a freed stream (perhaps before a new one was made on the
   // same object) goes back to the heap; the current stream is not touched.
   FilterDriver* driver = context != nullptr
@@ -47,4 +51,18 @@ extern "C" int16_t TstrTokenFree(TstrWord* stream, TstrToken* token) {
   if (orphanTake(driver, token)) return kStatusOk;
   // Not ours to release: no stream here (never made, or freed), or another's token.
   return kStatusBadArg;
+}
+
+}  // namespace
+
+extern "C" int16_t TstrTokenFree(TstrWord* stream, TstrToken* token) {
+  if (token == nullptr) return kStatusOk;
+  if (stream == nullptr) return kStatusBadArg;
+  // A token of this stream's current slab: the usual case.
+  xmlCbs* context = contextOf(stream);
+  if (context != nullptr && slabReleaseCurrent(context->tokenSlabs, token)) {
+    --context->allocCount;
+    return kStatusOk;
+  }
+  return tokenFreeElsewhere(stream, context, token);
 }
