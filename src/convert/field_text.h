@@ -7,23 +7,24 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/ascii.h"
+
 inline constexpr std::string_view kOccurrenceSeparator = "<>";  // between occurrences of a field
 inline constexpr std::string_view kPieceSeparator = " ";  // between pieces apart in the document
 
 /// XML's white space: what a field value is trimmed of.
-constexpr bool isFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 /// `text` without its white space at the front.
 constexpr std::string_view trimmedFront(std::string_view text) {
   size_t begin = 0;
-  while (begin < text.size() && isFieldSpace(text[begin])) ++begin;
+  while (begin < text.size() && asciiXmlSpace(text[begin])) ++begin;
   return text.substr(begin);
 }
 
 /// `text` without its white space at the back.
 constexpr std::string_view trimmedBack(std::string_view text) {
   size_t end = text.size();
-  while (end > 0 && isFieldSpace(text[end - 1])) --end;
+  while (end > 0 && asciiXmlSpace(text[end - 1])) --end;
   return text.substr(0, end);
 }
 

@@ -16,6 +16,7 @@
 // character boundary, and inside a CDATA section never within a reference.
 #include "convert/convert.h"
 #include "convert/text_run.h"
+#include "core/ascii.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +29,6 @@ constexpr size_t kInitialPendingCapacity = 256;
 constexpr size_t kRunCutSize = size_t{64} * 1024;  // bytes of a held run that go out at once
 constexpr size_t kRunCutWindow = 1024;  // how far before the cut white space is looked for
 
-bool isRunSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Where a reference of a CDATA run (from a "&" to the first ";" after it)
@@ -48,7 +48,7 @@ size_t openReferenceBefore(const char* run, size_t cut) {
 size_t runCut(const char* run, bool inCdata) {
   size_t cut = kRunCutSize;
   for (size_t at = kRunCutSize; at > kRunCutSize - kRunCutWindow; --at) {
-    if (isRunSpace(run[at - 1])) {
+    if (asciiXmlSpace(run[at - 1])) {
       cut = at;
       break;
     }

@@ -1,9 +1,13 @@
-// ascii.h - comparisons of names with ASCII letter case ignored.
+// ascii.h - XML's white space, and comparisons of names with ASCII letter
+// case ignored.
 #ifndef CORE_ASCII_H
 #define CORE_ASCII_H
 
 #include <cstdint>
 #include <string_view>
+
+/// XML's white space: space, tab, carriage return and line feed.
+constexpr bool asciiXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 /// The byte with an ASCII capital letter made small; other bytes unchanged.
 constexpr char asciiFold(char c) {

@@ -116,16 +116,6 @@ void releaseTables(xmlCbs* context, EncodingCache* cache) {
   cache->failure[0] = '\0';
 }
 
-constexpr uint32_t utf8Entry(uint32_t bytes, uint32_t length) {
-  return bytes | length << kUtf8FormLengthShift;
-}
-
-// Whether the parser reads a code point of the map as a character (it takes
-// no surrogate and neither of U+FFFE and U+FFFF).
-constexpr bool xmlCharacter(int codePoint) {
-  return (codePoint < 0xD800 || codePoint > 0xDFFF) && codePoint != 0xFFFE && codePoint != 0xFFFF;
-}
-
 // The UTF-8 form of each byte of a single-byte map, where recoding reads the
 // text the map reads: every ASCII byte is itself and no other byte is an ASCII
 // character (the parser refuses a map that makes one, or reads it by its
@@ -137,20 +127,13 @@ void buildUtf8Form(EncodingCache* cache) {
   constexpr int kAsciiEnd = 0x80;
   for (unsigned byte = 0; byte < kBytes; ++byte) {
     const int value = cache->map[byte];
-    uint32_t entry = utf8Entry(kUtf8FormNoCharacter, 1);
-    if (byte < kAsciiEnd) {
-      if (value != static_cast<int>(byte)) return;
-      entry = utf8Entry(byte, 1);
-    } else if (value >= 0 && value < kAsciiEnd) {
-      return;
-    } else if (value >= kAsciiEnd && xmlCharacter(value)) {
-      const auto cp = static_cast<uint32_t>(value);
-      entry = cp < 0x800 ? utf8Entry((0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8, 2)
-                         : utf8Entry((0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 |
-                                         (0x80 | (cp & 0x3F)) << 16,
-                                     3);
-    }
-    cache->utf8[byte] = entry;
+    const bool ascii = value >= 0 && value < kAsciiEnd;
+    if (byte < kAsciiEnd ? value != static_cast<int>(byte) : ascii) return;
+    // A byte of no character (-1) is beyond every code point.
+    uint8_t form[kUtf8Longest] = {};
+    const size_t length = encodingUtf8Of(static_cast<uint32_t>(value), form);
+    cache->utf8[byte] = static_cast<uint32_t>(form[0] | form[1] << 8 | form[2] << 16) |
+                        static_cast<uint32_t>(length) << kUtf8FormLengthShift;
   }
   cache->recodable = true;
 }

@@ -29,6 +29,42 @@ inline constexpr uint32_t kUtf8FormBytesMask = (uint32_t{1} << kUtf8FormLengthSh
 inline constexpr uint8_t kUtf8FormNoCharacter = 0xFF;
 /// The longest UTF-8 form of a byte (a character of the BMP).
 inline constexpr size_t kUtf8FormLongest = 3;
+/// The longest UTF-8 form of a code point.
+inline constexpr size_t kUtf8Longest = 4;
+
+/// Writes the UTF-8 form of a code point (at most kUtf8Longest bytes) and
+/// returns its length. One that the parser reads as no character (beyond
+/// U+10FFFF, a surrogate, U+FFFE, U+FFFF) is kUtf8FormNoCharacter, so that
+/// the parser stops there.
+inline size_t encodingUtf8Of(uint32_t cp, uint8_t* out) {
+  constexpr uint32_t kLastCodePoint = 0x10FFFF;
+  const bool character =
+      cp <= kLastCodePoint && (cp < 0xD800 || cp > 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+  if (!character) {
+    out[0] = kUtf8FormNoCharacter;
+    return 1;
+  }
+  if (cp < 0x80) {
+    out[0] = static_cast<uint8_t>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<uint8_t>(0xC0 | cp >> 6);
+    out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<uint8_t>(0xE0 | cp >> 12);
+    out[1] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<uint8_t>(0xF0 | cp >> 18);
+  out[1] = static_cast<uint8_t>(0x80 | (cp >> 12 & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
+  out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  return 4;
+}
 
 /// The tables for `name`, built or kept from the last document: the byte map
 /// (256 entries) and whether characters of more than one byte occur; null

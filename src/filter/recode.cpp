@@ -25,47 +25,11 @@ constexpr size_t kSlice = size_t{64} << 10;  // UTF-8 bytes a parser call
 constexpr size_t kWord = sizeof(uint64_t);
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 constexpr size_t kUtf32Unit = 4;
-constexpr size_t kUtf8Longest = 4;
-constexpr uint32_t kLastCodePoint = 0x10FFFF;
-
-// Writes the UTF-8 form of a code point (at most four bytes) and returns its
-// length; one that XML does not allow, or none at all, is a byte that no
-// UTF-8 holds, so that the parser stops there.
-size_t utf8Of(uint32_t cp, uint8_t* out) {
-  const bool character =
-      cp <= kLastCodePoint && (cp < 0xD800 || cp > 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
-  if (!character) {
-    out[0] = kUtf8FormNoCharacter;
-    return 1;
-  }
-  if (cp < 0x80) {
-    out[0] = static_cast<uint8_t>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = static_cast<uint8_t>(0xC0 | cp >> 6);
-    out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<uint8_t>(0xE0 | cp >> 12);
-    out[1] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
-    out[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<uint8_t>(0xF0 | cp >> 18);
-  out[1] = static_cast<uint8_t>(0x80 | (cp >> 12 & 0x3F));
-  out[2] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
-  out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-  return 4;
-}
-
-bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A byte a declaration may hold: any other ends the wait for its end.
 bool declarationByte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 0x20 && byte < 0x7F) || space(c);
+  return (byte >= 0x20 && byte < 0x7F) || asciiXmlSpace(c);
 }
 
 bool nameByte(char c) {
@@ -79,12 +43,12 @@ bool nameByte(char c) {
 std::string_view encodingOf(std::string_view declaration) {
   for (size_t at = declaration.find(kEncodingKeyword); at != std::string_view::npos;
        at = declaration.find(kEncodingKeyword, at + 1)) {
-    if (!space(declaration[at - 1])) continue;
+    if (!asciiXmlSpace(declaration[at - 1])) continue;
     size_t i = at + kEncodingKeyword.size();
-    while (i < declaration.size() && space(declaration[i])) ++i;
+    while (i < declaration.size() && asciiXmlSpace(declaration[i])) ++i;
     if (i >= declaration.size() || declaration[i] != '=') return {};
     ++i;
-    while (i < declaration.size() && space(declaration[i])) ++i;
+    while (i < declaration.size() && asciiXmlSpace(declaration[i])) ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return {};
     const char quote = declaration[i++];
     const size_t begin = i;
@@ -109,7 +73,7 @@ HeadReading readHead(std::string_view head) {
       head.size() < kDeclarationStart.size() ? head.size() : kDeclarationStart.size();
   if (head.substr(0, prefix) != kDeclarationStart.substr(0, prefix)) return {Head::kPlain, {}};
   if (head.size() <= kDeclarationStart.size()) return {Head::kMore, {}};
-  if (!space(head[kDeclarationStart.size()])) return {Head::kPlain, {}};
+  if (!asciiXmlSpace(head[kDeclarationStart.size()])) return {Head::kPlain, {}};
   for (size_t i = kDeclarationStart.size() + 1; i < head.size(); ++i) {
     if (!declarationByte(head[i])) return {Head::kPlain, {}};
     if (head[i] == '>' && head[i - 1] == '?') {
@@ -287,7 +251,7 @@ bool recodeUtf32(xmlCbs* context, const char* bytes, size_t length, bool final, 
       const uint32_t b0 = byteAt(at), b1 = byteAt(at + 1), b2 = byteAt(at + 2), b3 = byteAt(at + 3);
       const uint32_t unit =
           bigEndian ? (b0 << 24 | b1 << 16 | b2 << 8 | b3) : (b3 << 24 | b2 << 16 | b1 << 8 | b0);
-      made += utf8Of(unit, out + made);
+      made += encodingUtf8Of(unit, out + made);
       at += kUtf32Unit;
     }
     feed.recodedCharacters += (at - from) / kUtf32Unit;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/name_index.h"
 
 namespace {
@@ -26,7 +27,6 @@ bool isNameStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || byte >= 0x80;
 }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 template <typename T>
 bool appendRecord(xmlCbs* context, GrowBuffer& buffer, const T& record) {
@@ -60,7 +60,7 @@ struct Parser {
     return false;
   }
   void skipSpace() {
-    while (at < text.size() && isSpace(text[at])) ++at;
+    while (at < text.size() && asciiXmlSpace(text[at])) ++at;
   }
   char peek(size_t ahead = 0) const { return at + ahead < text.size() ? text[at + ahead] : '\0'; }
   bool take(std::string_view word) {
